@@ -1,0 +1,68 @@
+// The console: an 80 x 25 text display on a 640 x 350 pixel plane, the
+// keyboard, line entry, the mouse driver and the way the program ends. The
+// editor reaches the platform only through these routines; they change the
+// display model, and a back end presents it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Display: rows 1..25, columns 1..80; pixels x 0..639, y 0..349.
+constexpr int screenRows = 25;
+constexpr int screenCols = 80;
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 350;
+constexpr int cellWidth = 8;
+constexpr int cellHeight = 14;
+
+void openDisplay();
+void clearScreen();
+// Moves the text cursor; it stays hidden except while an entry waits.
+void placeCursor(int row, int col);
+void writeText(const std::string& text);
+void writeLine(const std::string& text);
+void writeNumberLine(int value);
+void drawRectangle(int x1, int y1, int x2, int y2, int colour);
+// The cursor to column 1 of the next row; on rows 24 and 25, rows 1 to 24
+// scroll up instead.
+void lineEnd();
+
+// Number text: a blank or "-", the digits, one trailing blank.
+std::string numberText(int value);
+
+// Key texts: "" when none waits, one byte for an ordinary key, byte 0 and the
+// scan code for an extended key.
+std::string extendedKey(uint8_t scanCode);
+
+enum class KeyWait {
+    none,   // answer at once
+    idle,   // nothing to do until input: wait for it, or for the next held-button pass
+    entry,  // an entry line waits for its next key
+};
+std::string readKey(KeyWait wait = KeyWait::none);
+
+// Entry lines at the cursor; a refused entry is asked for again.
+std::string enterText();
+int16_t enterInteger();
+
+// The mouse driver: functions 0 reset, 1 show, 2 hide, 3 status.
+void mouseCall(int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx);
+int16_t mouseReset();
+void mouseShowCursor();
+void mouseHideCursor();
+
+// The command tail: arguments joined by single blanks, leading blanks
+// dropped, a-z upper-cased.
+void setCommandLine(int argc, char** argv, int first);
+std::string commandTail();
+
+// Every way out of the program goes through this: main catches it, gives the
+// terminal back and exits with the status.
+struct ProgramEnd {
+    int status;
+    std::string message;  // printed on stderr once the terminal is restored
+};
+[[noreturn]] void endProgram(int status);
+// Shows the message and "Hit any key to return to system", waits for a key,
+// then ends the program with a non-zero status.
+[[noreturn]] void reportFailure(const std::string& message);

@@ -1,0 +1,115 @@
+// The display model and the console's text and drawing rules.
+#include "console/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+DisplayModel display;
+
+namespace {
+
+void changed(int row) { display.rowChanged[row - 1] = true; }
+
+void eraseCellPixels(int row, int col) {
+    int x = (col - 1) * cellWidth;
+    for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) std::memset(&display.pixels[y][x], 0, cellWidth);
+}
+
+void putCell(uint8_t glyph) {
+    if (display.cursorCol > screenCols) lineEnd();
+    display.cells[display.cursorRow - 1][display.cursorCol - 1] = glyph;
+    eraseCellPixels(display.cursorRow, display.cursorCol);
+    changed(display.cursorRow);
+    ++display.cursorCol;
+    display.cursorChanged = true;
+}
+
+void scrollUp() {
+    // Rows 1..24 move up one row, pixels with them; row 25 never moves.
+    for (int r = 0; r < screenRows - 2; ++r) display.cells[r] = display.cells[r + 1];
+    display.cells[screenRows - 2].fill(' ');
+    int last = (screenRows - 1) * cellHeight;  // first pixel line of row 25
+    for (int y = 0; y < last - cellHeight; ++y) display.pixels[y] = display.pixels[y + cellHeight];
+    for (int y = last - cellHeight; y < last; ++y) display.pixels[y].fill(0);
+    for (int r = 1; r < screenRows; ++r) changed(r);
+}
+
+void setPixel(int x, int y, int colour) {
+    if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+    display.pixels[y][x] = static_cast<uint8_t>(colour);
+    changed(y / cellHeight + 1);
+}
+
+}  // namespace
+
+void resetDisplayModel() {
+    for (auto& row : display.cells) row.fill(' ');
+    for (auto& line : display.pixels) line.fill(0);
+    display.cursorRow = 1;
+    display.cursorCol = 1;
+    display.cursorVisible = false;
+    display.rowChanged.fill(true);
+    display.cursorChanged = true;
+}
+
+void clearScreen() { resetDisplayModel(); }
+
+void placeCursor(int row, int col) {
+    display.cursorRow = std::clamp(row, 1, screenRows);
+    display.cursorCol = std::clamp(col, 1, screenCols);
+    display.cursorChanged = true;
+}
+
+void lineEnd() {
+    if (display.cursorRow >= screenRows - 1) {
+        scrollUp();
+        display.cursorRow = screenRows - 1;
+    } else {
+        ++display.cursorRow;
+    }
+    display.cursorCol = 1;
+    display.cursorChanged = true;
+}
+
+void writeText(const std::string& text) {
+    int room = screenCols - display.cursorCol + 1;
+    if (static_cast<int>(text.size()) > room && display.cursorCol > 1) lineEnd();
+    for (char ch : text) putCell(static_cast<uint8_t>(ch));
+}
+
+void writeLine(const std::string& text) {
+    writeText(text);
+    lineEnd();
+}
+
+std::string numberText(int value) {
+    std::string digits = std::to_string(value < 0 ? -static_cast<long>(value) : value);
+    return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+void writeNumberLine(int value) { writeLine(numberText(value)); }
+
+void drawRectangle(int x1, int y1, int x2, int y2, int colour) {
+    int left = std::min(x1, x2), right = std::max(x1, x2);
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    for (int x = left; x <= right; ++x) {
+        setPixel(x, top, colour);
+        setPixel(x, bottom, colour);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        setPixel(left, y, colour);
+        setPixel(right, y, colour);
+    }
+}
+
+int cellHighlight(int row, int col) {
+    if (row < 2 || row > screenRows || col < 1 || col > screenCols) return 0;
+    int bottom = row * cellHeight - 1;
+    const auto& below = display.pixels[bottom];
+    const auto& above = display.pixels[bottom - cellHeight];
+    for (int x = (col - 1) * cellWidth; x < col * cellWidth; ++x)
+        if (below[x] != 0 && below[x] == above[x]) return below[x];
+    return 0;
+}
+
+std::string extendedKey(uint8_t scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }

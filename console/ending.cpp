@@ -1,0 +1,44 @@
+// The command tail, and the two ways the program ends on its own.
+#include "console/backend.h"
+#include "console/display.h"
+
+namespace {
+std::string tail;
+}
+
+void setCommandLine(int argc, char** argv, int first) {
+    tail.clear();
+    for (int i = first; i < argc; ++i) {
+        if (i > first) tail += ' ';
+        tail += argv[i];
+    }
+}
+
+std::string commandTail() {
+    std::string text = tail.substr(std::min(tail.size(), tail.find_first_not_of(' ')));
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    return text;
+}
+
+void openDisplay() {
+    resetDisplayModel();
+    backendOpen();
+}
+
+void endProgram(int status) { throw ProgramEnd{status, ""}; }
+
+void reportFailure(const std::string& message) {
+    // The editor's screen is of no further use: show the message where it
+    // cannot be mistaken for part of it.
+    clearScreen();
+    writeLine(message);
+    writeText("Hit any key to return to system");
+    try {
+        while (backendReadKey(KeyWait::entry).empty()) {
+        }
+    } catch (const ProgramEnd&) {
+        // A signal or hang-up while waiting still ends as this failure.
+    }
+    throw ProgramEnd{1, message};
+}

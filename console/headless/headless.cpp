@@ -1,0 +1,73 @@
+#include "console/headless/headless.h"
+
+#include <deque>
+
+#include "console/backend.h"
+#include "console/display.h"
+#include "console/mouse_driver.h"
+
+namespace {
+
+struct Step {
+    std::string key;
+    bool mouse = false;
+    int buttons = 0;
+    int x = 0;
+    int y = 0;
+};
+
+std::deque<Step> script;
+bool mouseAvailable = false;
+int presents = 0;
+
+}  // namespace
+
+void headlessReset() {
+    script.clear();
+    mouseAvailable = false;
+    presents = 0;
+    resetDisplayModel();
+    resetMouseDriver();
+}
+
+void headlessMouseAvailable(bool present) { mouseAvailable = present; }
+
+void headlessKey(const std::string& key) { script.push_back(Step{key}); }
+
+void headlessKeys(const std::string& text) {
+    for (char ch : text) headlessKey(std::string(1, ch));
+}
+
+void headlessMouse(int buttons, int x, int y, const std::string& key) {
+    script.push_back(Step{key, true, buttons, x, y});
+}
+
+int headlessStepsLeft() { return static_cast<int>(script.size()); }
+
+int headlessPresents() { return presents; }
+
+void backendOpen() {}
+
+void backendClose() {}
+
+void backendPresent() {
+    ++presents;
+    display.rowChanged.fill(false);
+    display.cursorChanged = false;
+}
+
+std::string backendReadKey(KeyWait) {
+    backendPresent();
+    if (script.empty()) throw ProgramEnd{scriptEnded, ""};
+    Step step = script.front();
+    script.pop_front();
+    if (step.mouse && mouseDriver.present) {
+        mouseDriver.buttons = step.buttons;
+        mouseDriver.pressedSincePoll = 0;
+        mouseDriver.x = step.x;
+        mouseDriver.y = step.y;
+    }
+    return step.key;
+}
+
+bool backendMouseEnable() { return mouseAvailable; }

@@ -1,0 +1,18 @@
+// The headless back end: a script that tests feed pass by pass. Each step is
+// what one call for a key yields: a key text, and optionally the mouse status
+// the driver reports from then on. Entry lines take their keys from the same
+// script. When the script runs out, the program ends with scriptEnded.
+#pragma once
+
+#include <string>
+
+constexpr int scriptEnded = -100;
+
+void headlessReset();                        // empty script, no mouse, blank model
+void headlessMouseAvailable(bool present);   // what the next mouse reset finds
+void headlessKey(const std::string& key);    // one step: this key text ("" for none)
+void headlessKeys(const std::string& text);  // one step per byte
+// One step: the mouse has these buttons down at this pixel position.
+void headlessMouse(int buttons, int x, int y, const std::string& key = "");
+int headlessStepsLeft();
+int headlessPresents();  // how many times the model was presented

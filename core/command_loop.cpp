@@ -1,0 +1,150 @@
+// The command loop: one key text per pass, through the two dispatch tables.
+#include "console/console.h"
+#include "core/core.h"
+#include "core/editor_state.h"
+#include "mission/mission.h"
+#include "screen/screen.h"
+
+namespace {
+
+int16_t& activeTop() { return editor.paneTop[editor.activePane]; }
+
+int16_t topLimit() { return editor.activePane == paneSecret ? editor.listCapacity - 7 : editor.listCapacity - 17; }
+
+int16_t pageStep() { return editor.activePane == paneSecret ? 8 : 18; }
+
+void setMoves(int16_t rows, int16_t pane) {
+    editor.moveRows = rows;
+    editor.movePane = pane;
+}
+
+// The entry at the file box; an empty entry keeps the name.
+void enterFileBase() {
+    placeCursor(2, 3);
+    std::string entered = enterText();
+    if (!entered.empty()) editor.missionFileBase = entered;
+}
+
+void loadAnotherMission() {
+    editor.missionLevels.fill("");
+    editor.secretLevels.fill("");
+    editor.secretFrom.fill(0);
+    editor.numLevels = 0;
+    editor.numSecrets = 0;
+    enterFileBase();
+    loadMission();
+}
+
+void toggleType() {
+    if (editor.mousePresent == 1) mouseHideCursor();
+    std::string upper = editor.missionType;
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    editor.missionType = upper == "NORMAL" ? "anarchy" : "normal";
+    drawFrame(1, 3, 61, 80, " Type:  " + editor.missionType + "  ");
+}
+
+void changeFileName() {
+    if (editor.mousePresent == 1) mouseHideCursor();
+    enterFileBase();
+    drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
+}
+
+void changeMissionName() {
+    if (editor.mousePresent == 1) mouseHideCursor();
+    placeCursor(2, 21);
+    editor.missionName = enterText();
+    drawFrame(1, 3, 20, 60, editor.missionName);
+}
+
+bool activePaneValid() { return editor.activePane >= paneCatalog && editor.activePane <= paneSecret; }
+
+}  // namespace
+
+void dispatchExtendedKey(uint8_t scanCode) {
+    switch (scanCode) {
+    case 0x47:  // Home
+        if (!activePaneValid()) break;
+        activeTop() = 0;
+        drawActivePane();
+        break;
+    case 0x48: setMoves(-1, 0); break;  // Up
+    case 0x49:                          // PgUp
+        if (!activePaneValid()) break;
+        activeTop() = clamp16(activeTop() - pageStep());
+        if (activeTop() < 0) activeTop() = 0;
+        drawActivePane();
+        break;
+    case 0x4B: setMoves(0, -1); break;  // Left
+    case 0x4C: setMoves(0, 0); break;   // keypad centre
+    case 0x4D: setMoves(0, +1); break;  // Right
+    case 0x4F:                          // End
+        if (!activePaneValid()) break;
+        activeTop() = topLimit();
+        drawActivePane();
+        break;
+    case 0x50: setMoves(+1, 0); break;  // Down
+    case 0x51:                          // PgDn
+        if (!activePaneValid()) break;
+        activeTop() = clamp16(activeTop() + pageStep());
+        if (activeTop() > topLimit()) activeTop() = topLimit();
+        drawActivePane();
+        break;
+    case 0x52: insertEntry(); break;
+    case 0x53: deleteEntry(); break;
+    case 0x3B: loadAnotherMission(); break;  // F1
+    case 0x3C: saveMission(); break;         // F2
+    case 0x3D:                               // F3
+        enterFileBase();
+        saveMission();
+        break;
+    case 0x0F: editor.activePane = clamp16(editor.activePane - 1); break;  // Shift+Tab
+    default: break;
+    }
+}
+
+void dispatchKeyText(const std::string& keyText) {
+    if (keyText.size() != 1) return;
+    switch (keyText[0]) {
+    case 'C': redrawScreen(); break;
+    case '1': setMoves(+1, -1); break;
+    case '2': setMoves(+1, 0); break;
+    case '3': setMoves(+1, +1); break;
+    case '4': setMoves(0, -1); break;
+    case '5': setMoves(0, 0); break;
+    case '6': setMoves(0, +1); break;
+    case '7': setMoves(-1, -1); break;
+    case '8': setMoves(-1, 0); break;
+    case '9': setMoves(-1, +1); break;
+    case 'Q': endProgram(0);
+    case 13:
+    case ' ': placeLevel(); break;
+    case 9: editor.activePane = clamp16(editor.activePane + 1); break;
+    case 'T': toggleType(); break;
+    case 'F': changeFileName(); break;
+    case 'N': changeMissionName(); break;
+    default: break;
+    }
+}
+
+void runCommandLoop() {
+    for (;;) {
+        // An idle pass changes nothing, so the loop may sleep until input;
+        // a key the mouse left must be handled at once.
+        editor.keyText = readKey(editor.pendingKey.empty() ? KeyWait::idle : KeyWait::none);
+        for (char& ch : editor.keyText)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (!editor.pendingKey.empty()) {
+            editor.keyText = editor.pendingKey;
+            editor.pendingKey.clear();
+        }
+        if (editor.keyText.size() >= 2) {
+            auto scanCode = static_cast<uint8_t>(editor.keyText[1]);
+            editor.keyText.clear();
+            dispatchExtendedKey(scanCode);
+        }
+        dispatchKeyText(editor.keyText);
+        updateSelection();
+        if (editor.mousePresent == 1) mouseShowCursor();
+    }
+}

@@ -1,0 +1,70 @@
+// The one record of editor state. Every routine of the editor reads and writes
+// it directly; nothing else keeps state between calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Which list pane holds the selection.
+enum Pane : int16_t { paneCatalog = 1, paneMission = 2, paneSecret = 3 };
+
+constexpr int listSize = 256;  // entries of every list, indices 0..255
+
+using LevelList = std::array<std::string, listSize>;
+
+struct EditorState {
+    // Lists.
+    int16_t listCapacity = 0;                    // highest index of every list (255)
+    LevelList catalog;                           // level names that can be placed
+    LevelList missionLevels;                     // the mission's level slots in playing order
+    LevelList secretLevels;                      // the secret level slots
+    std::array<int16_t, listSize> secretFrom{};  // level each secret slot is reached from
+
+    // Mission.
+    std::string missionFileBase;  // the mission file's name without ".msn"
+    std::string missionName;      // the mission's title
+    std::string missionType;      // "normal", "anarchy", or whatever a file said
+    std::string versionSuffix;    // " v1.1", for the default title and the comment line
+    int16_t numLevels = 0;        // count of mission levels, kept by the editing rules
+    int16_t numSecrets = 0;       // count of secret levels, kept by the editing rules
+
+    // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
+    int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass
+    std::array<int16_t, 4> paneTop{};     // entry shown on each pane's first row
+    std::array<int16_t, 4> paneCursor{};  // each pane's selected entry
+    int16_t moveRows = 0;                 // bar move request for this pass: -1, 0, +1
+    int16_t movePane = 0;                 // pane change request for this pass: -1, 0, +1
+    int16_t barPane = 0;                  // pane whose bar geometry barX/barY/barWidth hold
+    int16_t barX = 0;                     // bar rectangle's left edge, pixels
+    int16_t barY = 0;                     // bar rectangle's top edge, pixels
+    int16_t barWidth = 0;                 // bar rectangle's width, pixels (height is 14)
+    int16_t scrollDownPending = 0;        // one-row scroll requests inside updateSelection
+    int16_t scrollUpPending = 0;
+
+    // Keyboard and mouse.
+    std::string keyText;       // the key text this pass handles
+    std::string pendingKey;    // key text the mouse left for the next pass
+    int16_t mousePresent = 0;  // 1 when the mouse driver answered the reset
+    int16_t mouseButtons = 0;  // button bits last reported: 1 left, 2 right, 4 middle
+    int16_t mouseX = 0;        // pointer position last reported, pixels
+    int16_t mouseY = 0;
+    int16_t mouseCol = 0;  // text cell under the pointer
+    int16_t mouseRow = 0;
+    int16_t clickArmed = 0;  // 1 once a pass has seen no button down
+};
+
+extern EditorState editor;
+
+// Texts that the editor shows and writes as they stand.
+inline constexpr const char* defaultTitle = "Welcome to Vornacle by Pelmora";
+inline constexpr const char* defaultType = "Normal";
+inline constexpr const char* defaultVersion = " v1.1";
+
+// 16-bit arithmetic that stops at the limits instead of wrapping, so that no
+// count or position can turn around into a wild index.
+inline int16_t clamp16(long value) {
+    if (value > INT16_MAX) return INT16_MAX;
+    if (value < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+}

@@ -1,0 +1,28 @@
+// The fixed screen: frames, legend, statistics, the three list panes and
+// their selection bars.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void drawFrame(int16_t top, int16_t bottom, int16_t left, int16_t right, const std::string& title);
+void drawStats();
+void redrawScreen();
+
+void drawCatalogPane();
+void drawMissionPane();
+void drawSecretPane();
+void drawActivePane();
+void loadBarGeometry(int16_t pane);
+void updateSelection();
+
+// Bar geometry per pane (index 1..3): left x, width, and the last top y.
+struct PaneGeometry {
+    int16_t barX;
+    int16_t barWidth;
+    int16_t lastBarY;
+    int16_t visibleRows;
+    int16_t numberColumn;
+};
+const PaneGeometry& paneGeometry(int pane);
+constexpr int16_t firstBarY = 83;  // the bar of screen row 7

@@ -1,0 +1,67 @@
+#include "tests/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "console/console.h"
+#include "console/display.h"
+#include "core/core.h"
+#include "core/editor_state.h"
+
+void resetEditor() {
+    editor = EditorState{};
+    headlessReset();
+}
+
+int runEditor(const std::string& commandLine) {
+    std::vector<std::string> words{"msnedit"};
+    if (!commandLine.empty()) words.push_back(commandLine);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    setCommandLine(static_cast<int>(argv.size()), argv.data(), 1);
+    try {
+        startEditor();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return 0;
+}
+
+std::string screenRow(int row) {
+    const auto& cells = display.cells[row - 1];
+    return std::string(cells.begin(), cells.end());
+}
+
+std::string screenText(int row, int col, int length) { return screenRow(row).substr(col - 1, length); }
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "msnedit-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ + "/" + name, std::ios::binary);
+    out << bytes;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}

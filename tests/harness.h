@@ -1,0 +1,32 @@
+// Running the whole editor in the headless back end.
+#pragma once
+
+#include <string>
+
+#include "console/headless/headless.h"
+
+// A fresh editor: state as loaded, a blank display, an empty script.
+void resetEditor();
+// Runs start-up and the command loop until the script ends or the program
+// ends by itself; returns the exit status (scriptEnded when the script ran out).
+int runEditor(const std::string& commandLine = "");
+// The bytes of one screen row (1..25), 80 of them.
+std::string screenRow(int row);
+// Row text from a column on, for the given number of cells.
+std::string screenText(int row, int col, int length);
+
+// A scratch directory that is the current directory while it lives.
+class ScratchDir {
+   public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+
+   private:
+    std::string path_;
+    std::string previous_;
+};
