@@ -1,26 +1,48 @@
 // The program's entry: options, the command tail, and the one way out.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/backend.h"
 #include "core/core.h"
+#include "core/options.h"
+
+namespace {
+
+// --help and --version must not claim success when their text was lost (a
+// closed or full standard output).
+int printAndExit(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: write error on standard output\n", programName);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("Usage: %s [MISSION]\nEdit a mission file (.msn) in the current directory.\n", programName);
-        return 0;
+    Options options = parseOptions(argc, argv);
+    switch (options.action) {
+    case OptionAction::help: return printAndExit(helpText());
+    case OptionAction::version: return printAndExit(std::string(programName) + " " + programVersion + "\n");
+    case OptionAction::usageError:
+        std::fprintf(stderr, "%s: unrecognized option '%s'\n%sTry '%s --help' for more information.\n", programName,
+                     terminalSafe(options.badOption).c_str(), usageText().c_str(), programName);
+        return 2;
+    case OptionAction::run: break;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s %s\n", programName, programVersion);
-        return 0;
-    }
-    setCommandLine(argc, argv, 1);
+
+    std::vector<char*> words{argv[0]};
+    for (std::string& word : options.missionWords) words.push_back(word.data());
+    setCommandLine(static_cast<int>(words.size()), words.data(), 1);
     int status = 0;
     try {
         startEditor();
     } catch (const ProgramEnd& end) {
         backendClose();
-        if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, end.message.c_str());
+        if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(end.message).c_str());
         status = end.status;
     }
     backendClose();

@@ -1,0 +1,73 @@
+// The command-line options and the texts that --help and a usage error print.
+#include "core/options.h"
+
+#include <cstring>
+
+#include "core/core.h"
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (optionsEnded || std::strncmp(word, "--", 2) != 0) {
+            options.missionWords.emplace_back(word);
+        } else if (std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
+        } else if (options.action != OptionAction::run) {
+            // An earlier --help or --version already decided; later words cannot
+            // turn a request for help into an error.
+        } else if (std::strcmp(word, "--help") == 0) {
+            options.action = OptionAction::help;
+        } else if (std::strcmp(word, "--version") == 0) {
+            options.action = OptionAction::version;
+        } else {
+            options.action = OptionAction::usageError;
+            options.badOption = word;
+        }
+    }
+    return options;
+}
+
+std::string usageText() { return std::string("Usage: ") + programName + " [--help] [--version] [--] [MISSION]\n"; }
+
+std::string helpText() {
+    return usageText() +
+           "Edit a mission file (MISSION.msn) full-screen in the terminal: pick level\n"
+           "names (.rdl) from the catalogue and place them into the mission's lists.\n"
+           "\n"
+           "  --help       print this help and exit\n"
+           "  --version    print the version and exit\n"
+           "  --           end the options; a MISSION beginning with \"-\" may follow\n"
+           "\n"
+           "Keys: arrows or 1-9 move, Tab and Shift+Tab change pane, Home End PgUp PgDn\n"
+           "page; Enter or Space place a level, Insert opens a slot, Delete removes one;\n"
+           "T type, F file name, N title, F1 load, F2 save, F3 save as, C redraw, Q quit.\n"
+           "Mouse: the left button places, the right removes, the boxes act as their keys.\n"
+           "\n"
+           "Without MISSION the mission is called None. Full manual: man msnedit\n";
+}
+
+std::string terminalSafe(const std::string& text) {
+    std::string safe;
+    for (size_t i = 0; i < text.size();) {
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(k < text.size() ? text[k] : 0); };
+        unsigned char lead = byte(i);
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+        bool wellFormed = length > 0;
+        for (size_t k = 1; wellFormed && k < length; ++k) wellFormed = (byte(i + k) & 0xC0) == 0x80;
+        bool control = lead < 0x20 || lead == 0x7F || (lead == 0xC2 && byte(i + 1) < 0xA0);
+        if (!wellFormed || control) {
+            safe += '?';
+            ++i;
+        } else {
+            safe.append(text, i, length);
+            i += length;
+        }
+    }
+    return safe;
+}

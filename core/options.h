@@ -1,0 +1,33 @@
+// The command line as GNU tools read it: a few long options, "--" to end
+// them, and every other word part of the mission's name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class OptionAction {
+    run,         // start the editor on missionWords
+    help,        // print helpText() and exit 0
+    version,     // print the version and exit 0
+    usageError,  // print usageText() to stderr and exit 2
+};
+
+struct Options {
+    OptionAction action = OptionAction::run;
+    std::vector<std::string> missionWords;  // the words of the command tail, in order
+    std::string badOption;                  // the unknown option, for the usage error
+};
+
+// Words before "--" that begin with "--" are options, wherever they stand; the
+// first of them decides (--help, --version, or an unknown one: a usage error),
+// as getopt reads them in order. A word with a
+// single dash ("-x", "-") is part of the name: DOS knew no such options.
+Options parseOptions(int argc, char** argv);
+
+std::string helpText();
+std::string usageText();
+
+// Text from the command line or a file name, made safe for a terminal: every
+// control byte (C0, DEL, C1 as a byte or as UTF-8) and every byte outside the
+// shape of a UTF-8 character becomes "?".
+std::string terminalSafe(const std::string& text);

@@ -1,0 +1,124 @@
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/editor_state.h"
+#include "tests/harness.h"
+
+namespace {
+
+Options parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "msnedit");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+using Words = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Options, Table) {
+    struct Case {
+        Words args;
+        OptionAction action;
+        Words missionWords;
+        std::string badOption;
+    };
+    const Case cases[] = {
+        {{}, OptionAction::run, {}, ""},
+        {{"demo"}, OptionAction::run, {"demo"}, ""},
+        {{"my", "mission"}, OptionAction::run, {"my", "mission"}, ""},
+        {{"--help"}, OptionAction::help, {}, ""},
+        {{"--version"}, OptionAction::version, {}, ""},
+        // Options stand anywhere before "--", as GNU tools permute them.
+        {{"demo", "--help"}, OptionAction::help, {"demo"}, ""},
+        {{"--bogus"}, OptionAction::usageError, {}, "--bogus"},
+        {{"demo", "--Help"}, OptionAction::usageError, {"demo"}, "--Help"},
+        {{"--help=x"}, OptionAction::usageError, {}, "--help=x"},
+        // The first option decides, as getopt reads them in order.
+        {{"--help", "--bogus"}, OptionAction::help, {}, ""},
+        {{"--bogus", "--help"}, OptionAction::usageError, {}, "--bogus"},
+        {{"--version", "--help"}, OptionAction::version, {}, ""},
+        // "--" ends the options; only the first one is swallowed.
+        {{"--"}, OptionAction::run, {}, ""},
+        {{"--", "--help"}, OptionAction::run, {"--help"}, ""},
+        {{"--", "--"}, OptionAction::run, {"--"}, ""},
+        {{"--", "-odd", "--x"}, OptionAction::run, {"-odd", "--x"}, ""},
+        {{"a", "--", "b"}, OptionAction::run, {"a", "b"}, ""},
+        {{"--bogus", "--", "x"}, OptionAction::usageError, {"x"}, "--bogus"},
+        // A single dash is a name: DOS had no such options.
+        {{"-x"}, OptionAction::run, {"-x"}, ""},
+        {{"-"}, OptionAction::run, {"-"}, ""},
+        {{"-h"}, OptionAction::run, {"-h"}, ""},
+        {{""}, OptionAction::run, {""}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += "[" + a + "]";
+        Options options = parse(c.args);
+        EXPECT_EQ(options.action, c.action) << label;
+        EXPECT_EQ(options.missionWords, c.missionWords) << label;
+        EXPECT_EQ(options.badOption, c.badOption) << label;
+    }
+}
+
+TEST(Options, HelpFitsAnEightyColumnTerminal) {
+    std::string text = helpText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    EXPECT_EQ(text.rfind(usageText(), 0), 0u) << "help begins with the usage line";
+}
+
+TEST(Options, TerminalSafe) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.msn", "plain name.msn"},
+        {"", ""},
+        {"a\x1b[2Jb", "a?[2Jb"},
+        {"tab\there\nline\r", "tab?here?line?"},
+        {std::string("nul\0x", 5), "nul?x"},
+        {"del\x7f", "del?"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},                // UTF-8 stays
+        {"\xe2\x95\x94\xe2\x95\x90", "\xe2\x95\x94\xe2\x95\x90"},  // box drawing
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"c1\x9b"
+         "2J",
+         "c1?2J"},  // 8-bit CSI
+        {"c1\xc2\x9b"
+         "2J",
+         "c1??2J"},                        // CSI as UTF-8
+        {"\xc2\xa0", "\xc2\xa0"},          // first non-control above C1
+        {"cp437 \x82t\x82", "cp437 ?t?"},  // not UTF-8
+        {"cut\xe2\x95", "cut??"},          // truncated at the end
+        {"\xc0\xaf", "??"},                // overlong lead
+        {"\xf8\x88\x80\x80", "????"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(terminalSafe(in), out) << in;
+}
+
+// The words after "--" reach the editor as its command tail, so a mission
+// whose name begins with dashes is opened like any other.
+TEST(Options, DashedMissionNameReachesTheEditor) {
+    ScratchDir dir;
+    const std::pair<Words, std::string> cases[] = {
+        {{"--", "-odd"}, "-ODD"},
+        {{"--", "--help"}, "--HELP"},
+        {{"-x", "--", "y"}, "-X Y"},
+    };
+    for (const auto& [args, base] : cases) {
+        Options options = parse(args);
+        ASSERT_EQ(options.action, OptionAction::run);
+        std::string tail;
+        for (const auto& w : options.missionWords) tail += (tail.empty() ? "" : " ") + w;
+        resetEditor();
+        runEditor(tail);
+        EXPECT_EQ(editor.missionFileBase, base);
+        EXPECT_NE(screenRow(2).find("File:  " + base), std::string::npos) << screenRow(2);
+    }
+}
