@@ -34,12 +34,17 @@ std::string numberText(int value);
 // scan code for an extended key.
 std::string extendedKey(uint8_t scanCode);
 
+// How long a key read may wait. While a mouse button is held, passes follow
+// the held-button schedule of the back end: one pass at the press, the next
+// after an initial delay, then one per repeat interval; a key, a press, a
+// release or a lost focus wakes the loop at once. Pointer motion while held
+// does not, so that one quick click acts once.
 enum class KeyWait {
-    none,   // answer at once
-    idle,   // nothing to do until input: wait for it, or for the next held-button pass
-    entry,  // an entry line waits for its next key
+    pass,   // a pass is due: answer at once (no button held) or at the next held-button pass
+    idle,   // nothing is due: wait for input without limit (or the next held-button pass)
+    entry,  // an entry line waits for its next key, without limit
 };
-std::string readKey(KeyWait wait = KeyWait::none);
+std::string readKey(KeyWait wait = KeyWait::pass);
 
 // Entry lines at the cursor; a refused entry is asked for again.
 std::string enterText();

@@ -1,5 +1,6 @@
 // The command loop: one key text per pass, through the two dispatch tables.
 #include "console/console.h"
+#include "console/mouse_driver.h"
 #include "core/core.h"
 #include "core/editor_state.h"
 #include "mission/mission.h"
@@ -58,6 +59,19 @@ void changeMissionName() {
 }
 
 bool activePaneValid() { return editor.activePane >= paneCatalog && editor.activePane <= paneSecret; }
+
+// The loop sleeps between keys, so it must not skip a pass that would still
+// change something: the first pass after a full redraw lays the bar out
+// again, the pass after a mouse scroll brings the cursor back under the bar,
+// and each pass shows the pointer once more until its hide count is back to
+// zero. A key the mouse left is due at once.
+bool passDue() {
+    if (!editor.pendingKey.empty()) return true;
+    int p = editor.activePane;
+    if (!activePaneValid() || editor.barPane != p) return true;
+    if (editor.paneCursor[p] != editor.paneTop[p] + editor.barY / 14 - 5) return true;
+    return editor.mousePresent == 1 && !mousePointerShown();
+}
 
 }  // namespace
 
@@ -129,9 +143,7 @@ void dispatchKeyText(const std::string& keyText) {
 
 void runCommandLoop() {
     for (;;) {
-        // An idle pass changes nothing, so the loop may sleep until input;
-        // a key the mouse left must be handled at once.
-        editor.keyText = readKey(editor.pendingKey.empty() ? KeyWait::idle : KeyWait::none);
+        editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
         for (char& ch : editor.keyText)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
         if (!editor.pendingKey.empty()) {

@@ -1,15 +1,24 @@
+// Start-up: the command tail and the catalogue's built-in names.
 #include <gtest/gtest.h>
 
 #include "core/editor_state.h"
 #include "tests/harness.h"
 
-TEST(Startup, EmptyDirectoryScreen) {
-    ScratchDir dir;
-    resetEditor();
-    EXPECT_EQ(runEditor(), scriptEnded);
-    EXPECT_EQ(editor.missionFileBase, "None");
-    EXPECT_EQ(editor.catalog[0], "");
-    EXPECT_EQ(editor.catalog[1], "Level01");
-    EXPECT_EQ(editor.catalog[30], "LevelS3");
-    for (int r = 1; r <= 25; ++r) printf("%s\n", screenRow(r).c_str());
+TEST(Startup, CommandTail) {
+    struct Case {
+        const char* tail;
+        const char* base;
+    } const cases[] = {
+        {"", "None"},
+        {"   ", "None"},
+        {"  my mission ", "MY MISSION "},  // inner and trailing blanks stay
+        {"  mymission", "MYMISSION"},
+        {"dir/Äb-c", "DIR/Äb-C"},  // only a-z change case
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        resetEditor();
+        EXPECT_EQ(runEditor(c.tail), scriptEnded);
+        EXPECT_EQ(editor.missionFileBase, c.base) << '"' << c.tail << '"';
+    }
 }

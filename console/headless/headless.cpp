@@ -56,8 +56,9 @@ void backendPresent() {
     display.cursorChanged = false;
 }
 
-std::string backendReadKey(KeyWait) {
+std::string backendReadKey(KeyWait wait) {
     backendPresent();
+    if (wait == KeyWait::pass && mouseDriver.buttons == 0) return "";
     if (script.empty()) throw ProgramEnd{scriptEnded, ""};
     Step step = script.front();
     script.pop_front();

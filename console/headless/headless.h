@@ -1,7 +1,10 @@
 // The headless back end: a script that tests feed pass by pass. Each step is
-// what one call for a key yields: a key text, and optionally the mouse status
-// the driver reports from then on. Entry lines take their keys from the same
-// script. When the script runs out, the program ends with scriptEnded.
+// what has happened by the time the program next waits for input: a key text,
+// and optionally the mouse status the driver reports from then on. A pass
+// that is due at once with no button held finds nothing new and takes no
+// step; with a button held every pass takes one, as each waits for the next
+// held-button pass. Entry lines take their keys from the same script. When
+// the script runs out, the program ends with scriptEnded.
 #pragma once
 
 #include <string>
