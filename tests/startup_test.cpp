@@ -13,7 +13,7 @@ TEST(Startup, CommandTail) {
         {"   ", "None"},
         {"  my mission ", "MY MISSION "},  // inner and trailing blanks stay
         {"  mymission", "MYMISSION"},
-        {"dir/Äb-c", "DIR/Äb-C"},  // only a-z change case
+        {"dir/Äb-c", "DIR/ÄB-C"},  // only a-z change case
     };
     for (const Case& c : cases) {
         ScratchDir dir;
