@@ -18,6 +18,7 @@ struct Step {
 
 std::deque<Step> script;
 bool mouseAvailable = false;
+Step atReset;
 int presents = 0;
 
 }  // namespace
@@ -25,12 +26,15 @@ int presents = 0;
 void headlessReset() {
     script.clear();
     mouseAvailable = false;
+    atReset = Step{};
     presents = 0;
     resetDisplayModel();
     resetMouseDriver();
 }
 
 void headlessMouseAvailable(bool present) { mouseAvailable = present; }
+
+void headlessMouseAtReset(int buttons, int x, int y) { atReset = Step{"", true, buttons, x, y}; }
 
 void headlessKey(const std::string& key) { script.push_back(Step{key}); }
 
@@ -71,4 +75,11 @@ std::string backendReadKey(KeyWait wait) {
     return step.key;
 }
 
-bool backendMouseEnable() { return mouseAvailable; }
+bool backendMouseEnable() {
+    if (mouseAvailable && atReset.mouse) {
+        mouseDriver.buttons = atReset.buttons;
+        mouseDriver.x = atReset.x;
+        mouseDriver.y = atReset.y;
+    }
+    return mouseAvailable;
+}

@@ -11,8 +11,10 @@
 
 constexpr int scriptEnded = -100;
 
-void headlessReset();                        // empty script, no mouse, blank model
-void headlessMouseAvailable(bool present);   // what the next mouse reset finds
+void headlessReset();                       // empty script, no mouse, blank model
+void headlessMouseAvailable(bool present);  // what the next mouse reset finds
+// A mouse reset that finds these buttons already down at this pixel position.
+void headlessMouseAtReset(int buttons, int x, int y);
 void headlessKey(const std::string& key);    // one step: this key text ("" for none)
 void headlessKeys(const std::string& text);  // one step per byte
 // One step: the mouse has these buttons down at this pixel position.

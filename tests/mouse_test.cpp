@@ -1,0 +1,277 @@
+// The mouse: the click regions, pass-by-pass holds and releases, and the
+// driver's pointer counter.
+#include "mouse/mouse.h"
+
+#include <gtest/gtest.h>
+
+#include "console/display.h"
+#include "console/mouse_driver.h"
+#include "core/editor_state.h"
+#include "tests/harness.h"
+#include "tests/keys.h"
+
+namespace {
+
+int px(int col) { return (col - 1) * 8 + 3; }
+int py(int row) { return (row - 1) * 14 + 5; }
+
+// A mouse step with the pointer over cell (col, row).
+void mouseAt(int buttons, int col, int row, const std::string& key = "") {
+    headlessMouse(buttons, px(col), py(row), key);
+}
+
+void startWithMouse() {
+    resetEditor();
+    headlessMouseAvailable(true);
+}
+
+}  // namespace
+
+TEST(Mouse, Regions) {
+    const std::string none;
+    struct Case {
+        int col, row, buttons, armed;
+        int pane, cursor;  // pane 0: the selection is untouched
+        std::string key;
+    } const cases[] = {
+        {2, 7, 1, 0, 1, 0, none},         {18, 24, 2, 1, 1, 17, none},  // the catalogue only selects
+        {1, 7, 1, 1, 0, 0, none},                                       // borders of the catalogue
+        {19, 7, 1, 1, 0, 0, none},        {36, 7, 1, 0, 2, 0, " "},
+        {53, 24, 2, 0, 2, 17, keys::del}, {54, 7, 1, 0, 0, 0, none},
+        {35, 10, 1, 1, 0, 0, none},       {40, 5, 1, 0, 2, -2, " "},         // title row
+        {40, 6, 2, 0, 2, -1, keys::del},  {40, 25, 2, 0, 2, 18, keys::del},  // bottom border
+        {56, 7, 1, 0, 3, 0, " "},         {79, 14, 2, 0, 3, 7, keys::del},
+        {80, 7, 1, 0, 0, 0, none},        {60, 15, 1, 0, 3, 8, " "},
+        {60, 16, 1, 1, 0, 0, none},  // the controls box's top line
+        {40, 9, 3, 0, 2, 2, none},   // both buttons only select
+        {40, 9, 4, 0, 2, 2, none},   // so does the middle one
+        {1, 1, 1, 0, 0, 0, "F"},     // file box, armed or not
+        {19, 3, 2, 0, 0, 0, "F"},         {20, 2, 1, 0, 0, 0, "N"},
+        {60, 1, 4, 0, 0, 0, "N"},         {61, 2, 1, 1, 0, 0, "T"},
+        {61, 2, 1, 0, 0, 0, none},                                         // type box needs an armed click
+        {80, 3, 2, 1, 0, 0, "T"},         {55, 19, 1, 1, 0, 0, keys::f1},  // the controls box's left border counts
+        {79, 19, 1, 1, 0, 0, keys::f1},   {80, 19, 1, 1, 0, 0, none},      // its right border does not
+        {55, 20, 1, 1, 0, 0, keys::f2},   {60, 21, 1, 1, 0, 0, keys::f3},
+        {60, 21, 1, 0, 0, 0, none},       {60, 22, 1, 1, 0, 0, none},
+        {20, 10, 1, 1, 0, 0, "Q"},  // across the whole Change box
+        {34, 10, 1, 1, 0, 0, "Q"},        {34, 10, 1, 0, 0, 0, none},
+        {22, 9, 1, 1, 0, 0, none},  // "F - File" is no region
+    };
+    for (const Case& c : cases) {
+        resetEditor();
+        editor.activePane = 1;
+        editor.barPane = 1;
+        editor.paneCursor = {0, 4, 4, 4};
+        editor.mousePresent = 1;
+        editor.mouseX = static_cast<int16_t>(px(c.col));
+        editor.mouseY = static_cast<int16_t>(py(c.row));
+        editor.mouseButtons = static_cast<int16_t>(c.buttons);
+        editor.clickArmed = static_cast<int16_t>(c.armed);
+        pollMouse();
+        std::string where = std::to_string(c.col) + "," + std::to_string(c.row);
+        EXPECT_EQ(editor.mouseCol, c.col) << where;
+        EXPECT_EQ(editor.mouseRow, c.row) << where;
+        EXPECT_EQ(editor.pendingKey, c.key) << where;
+        EXPECT_EQ(editor.clickArmed, 0) << where;
+        if (c.pane == 0) {
+            EXPECT_EQ(editor.activePane, 1) << where;
+            EXPECT_EQ(editor.paneCursor[1], 4) << where;
+        } else {
+            EXPECT_EQ(editor.activePane, c.pane) << where;
+            EXPECT_EQ(editor.paneCursor[c.pane], c.cursor) << where;
+            EXPECT_EQ(editor.barPane, c.pane) << where;
+            EXPECT_EQ(editor.barY, 14 * c.row - 15) << where;
+        }
+    }
+}
+
+TEST(Mouse, HeldTypeBoxTogglesOncePerPress) {
+    ScratchDir dir;
+    startWithMouse();
+    for (int i = 0; i < 4; ++i) mouseAt(1, 70, 2);
+    mouseAt(0, 70, 2);
+    EXPECT_EQ(runEditor(), scriptEnded);
+    EXPECT_EQ(editor.missionType, "anarchy");
+    startWithMouse();
+    for (int press = 0; press < 2; ++press) {
+        mouseAt(1, 70, 2);
+        mouseAt(1, 70, 2);
+        mouseAt(0, 70, 2);
+    }
+    runEditor();
+    EXPECT_EQ(editor.missionType, "normal");
+}
+
+TEST(Mouse, ButtonHeldAtStartWaitsForARelease) {
+    ScratchDir dir;
+    startWithMouse();
+    headlessMouseAtReset(1, px(70), py(2));
+    for (int i = 0; i < 3; ++i) mouseAt(1, 70, 2);
+    runEditor();
+    EXPECT_EQ(editor.missionType, "Normal");
+    startWithMouse();
+    headlessMouseAtReset(1, px(25), py(10));  // on "Q - To Off"
+    mouseAt(1, 25, 10);
+    mouseAt(0, 25, 10);
+    mouseAt(1, 25, 10);
+    mouseAt(0, 25, 10);
+    EXPECT_EQ(runEditor(), 0);  // only the second press quits
+    EXPECT_EQ(headlessStepsLeft(), 0);
+}
+
+TEST(Mouse, LeftPlacesRightRemovesOnePerPass) {
+    ScratchDir dir;
+    startWithMouse();
+    headlessKey(keys::down);  // catalogue entry 1, Level01
+    mouseAt(1, 40, 7);        // press: selects slot 0 and leaves Space
+    mouseAt(0, 40, 7);        // release: the Space places once
+    EXPECT_EQ(runEditor(), scriptEnded);
+    EXPECT_EQ(editor.missionLevels[0], "Level01");
+    EXPECT_EQ(editor.missionLevels[1], "");
+    EXPECT_EQ(editor.numLevels, 1);
+    EXPECT_EQ(editor.activePane, 2);
+
+    startWithMouse();
+    headlessKey(keys::down);
+    for (int row = 7; row < 12; ++row) {  // five levels, then a held right button
+        mouseAt(1, 40, row);
+        mouseAt(0, 40, row);
+    }
+    for (int i = 0; i < 3; ++i) mouseAt(2, 40, 8);
+    mouseAt(0, 40, 8);
+    runEditor();
+    EXPECT_EQ(editor.numLevels, 2);  // three passes saw the button: three removed
+    EXPECT_EQ(editor.missionLevels[1], "Level01");
+    EXPECT_EQ(editor.missionLevels[2], "");
+}
+
+TEST(Mouse, PressOnBorderScrollsOneRowPerPass) {
+    ScratchDir dir;
+    startWithMouse();
+    for (int i = 0; i < 3; ++i) mouseAt(4, 10, 25);
+    runEditor();
+    EXPECT_EQ(editor.paneTop[1], 3);
+    EXPECT_EQ(screenText(7, 2, 5), " 4   ");
+
+    startWithMouse();
+    for (int i = 0; i < 40; ++i) headlessKey(keys::down);
+    for (int i = 0; i < 2; ++i) mouseAt(4, 10, 5);  // the title row scrolls up
+    mouseAt(0, 10, 5);
+    runEditor();
+    EXPECT_EQ(editor.paneTop[1], 21);
+    EXPECT_EQ(editor.paneCursor[1], 21);  // the next pass puts the cursor back under the bar
+}
+
+// A press on the catalogue's title in a pass whose key also changes the pane
+// leaves the catalogue's cursor outside its list: placing then does nothing.
+TEST(Mouse, CatalogueCursorOutsideTheListPlacesNothing) {
+    ScratchDir dir;
+    startWithMouse();
+    mouseAt(4, 10, 5, keys::right);
+    mouseAt(0, 10, 5);
+    headlessKey(keys::enter);
+    runEditor();
+    EXPECT_EQ(editor.activePane, 2);
+    EXPECT_EQ(editor.paneCursor[1], -2);
+    EXPECT_EQ(editor.missionLevels[0], "");
+    EXPECT_EQ(editor.numLevels, 0);
+
+    startWithMouse();
+    headlessKey(keys::end);
+    for (int i = 0; i < 17; ++i) headlessKey(keys::down);  // catalogue entry 255
+    mouseAt(4, 10, 25, keys::left);                        // bottom border: 256
+    mouseAt(0, 10, 25);
+    headlessKey(keys::enter);
+    runEditor();
+    EXPECT_EQ(editor.activePane, 3);
+    EXPECT_EQ(editor.paneCursor[1], 256);
+    EXPECT_EQ(editor.secretLevels[0], "");
+}
+
+TEST(Mouse, PendingKeyWinsOverATypedKey) {
+    ScratchDir dir;
+    startWithMouse();
+    headlessKey(keys::down);
+    mouseAt(1, 40, 7);
+    headlessKey("T");  // typed while the button is still down
+    mouseAt(0, 40, 7);
+    runEditor();
+    EXPECT_EQ(editor.missionType, "Normal");
+    EXPECT_EQ(editor.missionLevels[0], "Level01");
+}
+
+TEST(Mouse, StatisticsFollowThePointer) {
+    ScratchDir dir;
+    startWithMouse();
+    headlessMouse(0, 639, 349);
+    runEditor();
+    EXPECT_EQ(screenText(17, 22, 12), "Mouse X: 80 ");
+    EXPECT_EQ(screenText(18, 22, 12), "Mouse Y: 25 ");
+    EXPECT_EQ(editor.mousePresent, 1);
+    EXPECT_TRUE(mousePointerShown());
+}
+
+TEST(Mouse, WithoutADriverNothingHappens) {
+    ScratchDir dir;
+    resetEditor();
+    mouseAt(2, 40, 7);
+    mouseAt(2, 70, 2);
+    runEditor();
+    EXPECT_EQ(editor.mousePresent, 0);
+    EXPECT_EQ(editor.mouseButtons, 0);
+    EXPECT_EQ(editor.pendingKey, "");
+    EXPECT_EQ(editor.activePane, 1);
+    EXPECT_EQ(screenText(17, 22, 11), "Mouse X: 1 ");
+}
+
+TEST(Mouse, PointerCounter) {
+    struct Case {
+        const char* calls;  // r reset, s show, h hide
+        int hideCount;
+    } const cases[] = {
+        {"r", 1}, {"rs", 0}, {"rss", 0}, {"rsh", 1}, {"rhs", 1}, {"rhhsss", 0}, {"rsshh", 2}, {"rhhhsr", 1},
+    };
+    for (const Case& c : cases) {
+        resetEditor();
+        headlessMouseAvailable(true);
+        for (const char* call = c.calls; *call; ++call) {
+            if (*call == 'r') {
+                EXPECT_EQ(mouseReset(), 1);
+            }
+            if (*call == 's') mouseShowCursor();
+            if (*call == 'h') mouseHideCursor();
+        }
+        EXPECT_EQ(mouseDriver.hideCount, c.hideCount) << c.calls;
+        EXPECT_EQ(mousePointerShown(), c.hideCount == 0) << c.calls;
+    }
+    resetEditor();
+    EXPECT_EQ(mouseReset(), 0);  // no host mouse: no driver
+}
+
+TEST(Mouse, HostReportsWaitForTheStatusCall) {
+    resetEditor();
+    headlessMouseAvailable(true);
+    ASSERT_EQ(mouseReset(), 1);
+    struct Case {
+        int buttons, col, row;
+        int x, y;  // the status a poll right after reports
+    } const cases[] = {{1, 1, 1, 0, 0}, {0, 80, 25, 632, 336}, {2, 200, 99, 632, 336}, {0, -5, 0, 0, 0}};
+    for (const Case& c : cases) {
+        mouseHostReport(c.buttons, c.col, c.row);
+        int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+        mouseCall(ax, bx, cx, dx);
+        EXPECT_EQ(bx, c.buttons);
+        EXPECT_EQ(cx, c.x);
+        EXPECT_EQ(dx, c.y);
+        EXPECT_EQ(cx / 8 + 1, std::clamp(c.col, 1, 80));
+    }
+    // A press and a release between two polls are still seen down once.
+    mouseHostReport(2, 10, 10);
+    mouseHostReport(0, 10, 10);
+    int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    mouseCall(ax, bx, cx, dx);
+    EXPECT_EQ(bx, 2);
+    ax = 3;
+    mouseCall(ax, bx, cx, dx);
+    EXPECT_EQ(bx, 0);
+}
