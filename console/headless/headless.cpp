@@ -19,6 +19,7 @@ struct Step {
 std::deque<Step> script;
 bool mouseAvailable = false;
 Step atReset;
+std::function<void(KeyWait)> onRead;
 int presents = 0;
 
 }  // namespace
@@ -27,6 +28,7 @@ void headlessReset() {
     script.clear();
     mouseAvailable = false;
     atReset = Step{};
+    onRead = nullptr;
     presents = 0;
     resetDisplayModel();
     resetMouseDriver();
@@ -46,6 +48,8 @@ void headlessMouse(int buttons, int x, int y, const std::string& key) {
     script.push_back(Step{key, true, buttons, x, y});
 }
 
+void headlessOnRead(std::function<void(KeyWait)> hook) { onRead = std::move(hook); }
+
 int headlessStepsLeft() { return static_cast<int>(script.size()); }
 
 int headlessPresents() { return presents; }
@@ -62,6 +66,7 @@ void backendPresent() {
 
 std::string backendReadKey(KeyWait wait) {
     backendPresent();
+    if (onRead) onRead(wait);
     if (wait == KeyWait::pass && mouseDriver.buttons == 0) return "";
     if (script.empty()) throw ProgramEnd{scriptEnded, ""};
     Step step = script.front();

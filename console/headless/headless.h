@@ -7,7 +7,10 @@
 // the script runs out, the program ends with scriptEnded.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "console/console.h"
 
 constexpr int scriptEnded = -100;
 
@@ -20,4 +23,7 @@ void headlessKeys(const std::string& text);  // one step per byte
 // One step: the mouse has these buttons down at this pixel position.
 void headlessMouse(int buttons, int x, int y, const std::string& key = "");
 int headlessStepsLeft();
+// Called on every read, before a step is taken: long runs feed their steps
+// from here and check the state between passes.
+void headlessOnRead(std::function<void(KeyWait)> hook);
 int headlessPresents();  // how many times the model was presented
