@@ -1,0 +1,229 @@
+// The file layer: the directory search, case-blind lookup, the DOS line
+// rules and the safe replacement of a file.
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/core.h"
+#include "core/editor_state.h"
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> searchAll(const std::string& pattern) {
+    std::vector<std::string> names;
+    for (std::string name = findFirstFile(pattern); !name.empty(); name = findNextFile()) names.push_back(name);
+    return names;
+}
+
+void makeDirectories(const std::string& path) { fs::create_directories(path); }
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+    ScratchDir dir;
+    dir.write("t.txt", bytes);
+    TextInput file;
+    EXPECT_EQ(openTextFile(file, "t.txt"), "");
+    std::vector<std::string> lines;
+    std::string line;
+    while (!textFileEnded(file) && readTextLine(file, line)) lines.push_back(line);
+    EXPECT_EQ(file.error, "");
+    closeTextFile(file);
+    return lines;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
+    ScratchDir dir;
+    for (const char* name : {"b.rdl", "A.RDL", "c.Rdl", "x.rdlx", "rdl", "notes.txt", ".hidden.rdl", "z.rdl.bak"})
+        dir.write(name, "x");
+    makeDirectories("x.rdl");
+    symlink("b.rdl", "link.rdl");
+    symlink("x.rdl", "dirlink.rdl");
+    symlink("missing", "dangling.rdl");
+    EXPECT_EQ(searchAll("*.rdl"), (std::vector<std::string>{"A.RDL", "b.rdl", "c.Rdl", "link.rdl"}));
+    EXPECT_EQ(searchAll("?.RDL"), (std::vector<std::string>{"A.RDL", "b.rdl", "c.Rdl"}));
+    EXPECT_EQ(searchAll("*"), (std::vector<std::string>{"A.RDL", "b.rdl", "c.Rdl", "link.rdl", "notes.txt", "rdl",
+                                                        "x.rdlx", "z.rdl.bak"}));
+    EXPECT_EQ(findNextFile(), "");  // and stays at the end
+}
+
+TEST(Listing, NothingToFind) {
+    ScratchDir dir;
+    makeDirectories("only.rdl");
+    EXPECT_EQ(findFirstFile("*.rdl"), "");
+    EXPECT_EQ(findNextFile(), "");
+}
+
+TEST(Listing, OnlyTheFirst226FilesReachTheCatalogue) {
+    ScratchDir dir;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "L%03d.rdl", i);
+        dir.write(name, "");
+    }
+    resetEditor();
+    buildCatalog();
+    EXPECT_EQ(editor.catalog[0], "L000");
+    EXPECT_EQ(editor.catalog[225], "L225");
+    EXPECT_EQ(editor.catalog[226], "Level01");
+    EXPECT_EQ(editor.catalog[255], "LevelS3");
+}
+
+TEST(CaseBlindLookup, Table) {
+    struct Case {
+        std::string path;
+        std::string found;
+    };
+    const std::vector<Case> cases = {
+        {"a/B/c.msn", "A/b/C.MSN"},
+        {"A/b/C.MSN", "A/b/C.MSN"},
+        {"./a/./B/../b/C.msn", "./A/./b/../b/C.MSN"},
+        {"a//b/c.msn", "A/b/C.MSN"},
+        {"exact.msn", "exact.msn"},  // the exact name wins over EXACT.MSN
+        {"EXACT.MSN", "EXACT.MSN"},
+        {"Exact.msn", "EXACT.MSN"},  // otherwise the first match in byte order
+        {"star*.msn", "STAR*.MSN"},  // wildcards are ordinary characters
+        {"st?r*.msn", ""},
+        {"*.msn", ""},
+        {"dir.msn", ""},  // a directory is no file
+        {"a/B/", ""},
+        {"missing/c.msn", ""},
+        {"exact.msn/x", ""},
+        {"file.msn", "FILE.msn"},
+        {"link.msn", "LINK.MSN"},  // a link to a file counts as the file
+        {"", ""},
+        {std::string("exa\0ct.msn", 10), ""},
+    };
+    ScratchDir dir;
+    makeDirectories("A/b");
+    makeDirectories("DIR.MSN");
+    for (const char* name : {"A/b/C.MSN", "exact.msn", "EXACT.MSN", "Exact.MSN2", "STAR*.MSN", "FILE.msn"})
+        dir.write(name, "x");
+    symlink("FILE.msn", "LINK.MSN");
+    for (const auto& c : cases) EXPECT_EQ(findFileCaseBlind(c.path), c.found) << c.path;
+    std::string absolute = dir.path() + "/a/B/c.msn";
+    EXPECT_EQ(findFileCaseBlind(absolute), dir.path() + "/A/b/C.MSN");
+    EXPECT_EQ(findDirectoryCaseBlind("a/B"), "A/b");
+    EXPECT_EQ(findDirectoryCaseBlind(""), ".");
+    EXPECT_EQ(findDirectoryCaseBlind("a/x"), "");
+}
+
+TEST(TextLines, DosRules) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    using L = std::vector<std::string>;
+    const std::vector<Case> cases = {
+        {"", L{}},
+        {"a", L{"a"}},
+        {"a\r\nb\r\n", L{"a", "b"}},
+        {"a\rb\r", L{"a", "b"}},    // CR alone ends a line
+        {"a\r\n\r\n", L{"a", ""}},  // no extra line after the last end
+        {"\r\n", L{""}},
+        {"a\nb\nc\n", L{"a\nb\nc\n"}},    // LF alone is a character
+        {"a\n\rb\n\r", L{"a\n\rb\n\r"}},  // and so is CR right after it
+        {"a\n\r\rb", L{"a\n\r", "b"}},    // but a second CR ends the line
+        {"a\n\r\nb\r", L{"a\n\r\nb"}},
+        {"a\r\n\nb", L{"a", "\nb"}},  // only one LF belongs to a line end
+        {"a\r\r\nb", L{"a", "", "b"}},
+        {std::string("a\0b\r\0\nc\0", 8), L{"ab", "c"}},  // NULs dropped, even inside CR LF
+        {std::string("a\r\n\0\0", 5), L{"a"}},            // trailing NULs make no line
+        {"a\r\nb\x1a\r\nc", L{"a", "b"}},                 // Ctrl-Z ends the file
+        {"\x1a"
+         "a\r\n",
+         L{}},
+        {"a\r\n\x1a", L{"a"}},
+        {std::string("a\n\0\rb", 5), L{"a\n\rb"}},  // "right after" looks past NULs
+    };
+    for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextLines, LongLinesAcrossBufferBoundaries) {
+    std::string big(200'000, 'x');
+    std::string bytes = big + "\r" + std::string(65535, 'y') + "\r\n" + "z";
+    auto lines = linesOf(bytes);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], big);
+    EXPECT_EQ(lines[1], std::string(65535, 'y'));
+    EXPECT_EQ(lines[2], "z");
+}
+
+TEST(TextLines, OpeningAndReadingFailuresAreReported) {
+    ScratchDir dir;
+    makeDirectories("d");
+    TextInput file;
+    EXPECT_EQ(openTextFile(file, "missing.txt"), "Path not found");
+    EXPECT_EQ(openTextFile(file, "d"), "Permission denied");
+    EXPECT_EQ(file.fd, -1);
+}
+
+TEST(TextOutput, ReplacesKeepingNameModeAndNoTemporaryFile) {
+    ScratchDir dir;
+    makeDirectories("Sub");
+    dir.write("Sub/OLD.MSN", "previous");
+    chmod("Sub/OLD.MSN", 0640);
+    TextOutput file;
+    ASSERT_EQ(createTextFile(file, "sub/old.msn"), "");
+    writeTextLine(file, "one");
+    writeTextLine(file, "");
+    EXPECT_EQ(dir.read("Sub/OLD.MSN"), "previous");  // untouched until finished
+    ASSERT_EQ(finishTextFile(file), "");
+    EXPECT_EQ(dir.read("Sub/OLD.MSN"), "one\r\n\r\n");
+    struct stat st;
+    ASSERT_EQ(stat("Sub/OLD.MSN", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries("Sub"), (std::vector<std::string>{"OLD.MSN"}));
+}
+
+TEST(TextOutput, NewFileTakesTheNameAsGivenAndTheUmask) {
+    ScratchDir dir;
+    makeDirectories("Sub");
+    mode_t old = umask(022);
+    TextOutput file;
+    ASSERT_EQ(createTextFile(file, "SUB/New.msn"), "");
+    ASSERT_EQ(finishTextFile(file), "");
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat("Sub/New.msn", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(entries("Sub"), (std::vector<std::string>{"New.msn"}));
+}
+
+TEST(TextOutput, ThroughALinkTheFileItNamesIsReplaced) {
+    ScratchDir dir;
+    dir.write("real.msn", "old");
+    symlink("real.msn", "LINK.MSN");
+    TextOutput file;
+    ASSERT_EQ(createTextFile(file, "link.msn"), "");
+    writeTextLine(file, "new");
+    ASSERT_EQ(finishTextFile(file), "");
+    EXPECT_TRUE(fs::is_symlink("LINK.MSN"));
+    EXPECT_EQ(dir.read("real.msn"), "new\r\n");
+}
+
+TEST(TextOutput, AbandonedOutputLeavesNothing) {
+    ScratchDir dir;
+    dir.write("a.msn", "old");
+    TextOutput file;
+    ASSERT_EQ(createTextFile(file, "a.msn"), "");
+    writeTextLine(file, std::string(200'000, 'x'));  // part of it already written out
+    abandonTextFile(file);
+    EXPECT_EQ(dir.read("a.msn"), "old");
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"a.msn"}));
+}
