@@ -51,17 +51,20 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool isKind(const std::string& path, bool directory) {
+enum class Kind { directory, file, any };
+
+bool isKind(const std::string& path, Kind kind) {
     struct stat st;
+    if (kind == Kind::any) return lstat(path.c_str(), &st) == 0;
     if (stat(path.c_str(), &st) != 0) return false;
-    return directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    return kind == Kind::directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
-// The entry of dir that names a directory (or an ordinary file) called name
-// without regard to case: the exact name when it fits, else the first such
-// entry in byte order. "" when there is none.
-std::string findEntry(const std::string& dir, const std::string& name, bool directory) {
-    if (isKind(joinPath(dir, name), directory)) return name;
+// The entry of dir of that kind called name without regard to case: the
+// exact name when it fits, else the first such entry in byte order. "" when
+// there is none.
+std::string findEntry(const std::string& dir, const std::string& name, Kind kind) {
+    if (isKind(joinPath(dir, name), kind)) return name;
     DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
     if (!handle) return "";
     std::string found;
@@ -69,7 +72,7 @@ std::string findEntry(const std::string& dir, const std::string& name, bool dire
         std::string_view candidate = entry->d_name;
         if (!sameIgnoringCase(candidate, name)) continue;
         if (!found.empty() && candidate >= found) continue;
-        if (isKind(joinPath(dir, std::string(candidate)), directory)) found = candidate;
+        if (isKind(joinPath(dir, std::string(candidate)), kind)) found = candidate;
     }
     closedir(handle);
     return found;
@@ -115,7 +118,7 @@ std::string findDirectoryCaseBlind(const std::string& path) {
         if (component == "." || component == "..") {
             resolved = joinPath(resolved, component);
         } else if (!component.empty()) {
-            std::string name = findEntry(resolved, component, true);
+            std::string name = findEntry(resolved, component, Kind::directory);
             if (name.empty()) return "";
             resolved = joinPath(resolved, name);
         }
@@ -124,15 +127,23 @@ std::string findDirectoryCaseBlind(const std::string& path) {
     return resolved.empty() ? "." : resolved;
 }
 
-std::string findFileCaseBlind(const std::string& path) {
+namespace {
+
+std::string findCaseBlind(const std::string& path, Kind kind) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name.find('\0') != std::string::npos) return "";
     std::string dir = slash == std::string::npos ? "" : findDirectoryCaseBlind(path.substr(0, slash + 1));
     if (slash != std::string::npos && dir.empty()) return "";
-    std::string found = findEntry(dir, name, false);
+    std::string found = findEntry(dir, name, kind);
     return found.empty() ? "" : joinPath(dir, found);
 }
+
+}  // namespace
+
+std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
+
+std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }
 
 std::string fileErrorMessage(int error) {
     switch (error) {

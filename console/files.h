@@ -18,6 +18,8 @@ std::string findNextFile();
 // component by component; a component that matches exactly wins. "*" and "?"
 // are ordinary characters here. "" when there is none.
 std::string findFileCaseBlind(const std::string& path);
+// The same for an entry of any kind: a directory, a device, a dangling link.
+std::string findAnyCaseBlind(const std::string& path);
 // The directory that a path names, found the same way; "." for the empty
 // path, "" when there is none.
 std::string findDirectoryCaseBlind(const std::string& path);

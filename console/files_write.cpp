@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "console/files.h"
@@ -45,8 +47,16 @@ void writeBuffer(TextOutput& file) {
 std::string resolveTarget(const std::string& path, std::string& target) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || path.find('\0') != std::string::npos) return "Bad file name";
+    if (name.empty() || path.find('\0') != std::string::npos || path.size() >= PATH_MAX) return "Bad file name";
+    // A component too long for any directory would only show as a missing one.
+    for (size_t start = 0, end; start < path.size(); start = end + 1) {
+        end = std::min(path.find('/', start), path.size());
+        if (end - start > NAME_MAX) return "Bad file name";
+    }
+    // An ordinary file first; else whatever stands under that name, which a
+    // case-blind file system would have to replace.
     target = findFileCaseBlind(path);
+    if (target.empty()) target = findAnyCaseBlind(path);
     if (target.empty()) {
         std::string dir = slash == std::string::npos ? "." : findDirectoryCaseBlind(path.substr(0, slash + 1));
         if (dir.empty()) return "Path not found";

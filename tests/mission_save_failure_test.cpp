@@ -1,0 +1,191 @@
+// A save that cannot be done ends the program with its message, after a key,
+// with status 1, and leaves the previous file exactly as it was and no
+// temporary file behind.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "console/console.h"
+#include "core/editor_state.h"
+#include "mission/mission.h"
+#include "tests/harness.h"
+#include "tests/keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string previous = "name = Previous\r\ntype = normal\r\nnum_levels = 0\r\n";
+
+void missionToSave(const std::string& base) {
+    resetEditor();
+    editor.listCapacity = listSize - 1;
+    editor.versionSuffix = " v1.1";
+    editor.missionName = "New";
+    editor.missionType = "normal";
+    editor.missionFileBase = base;
+    for (int i = 0; i < listSize; ++i) editor.missionLevels[i] = "a rather long level name " + std::to_string(i);
+    editor.numLevels = listSize;
+}
+
+// Every file below the directory with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& dir = ".") {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_directory()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().lexically_relative(dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+struct Outcome {
+    int status = 0;
+    std::string message;
+    std::string firstRow;
+    std::string secondRow;
+};
+
+Outcome saveExpectingFailure() {
+    headlessKey("x");  // the key that the report waits for
+    try {
+        saveMission();
+    } catch (const ProgramEnd& end) {
+        return {end.status, end.message, screenRow(1), screenRow(2)};
+    }
+    return {};
+}
+
+void expectReported(const Outcome& outcome, const std::string& message) {
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.message, message);
+    EXPECT_EQ(outcome.firstRow.substr(0, message.size()), message);
+    EXPECT_EQ(outcome.secondRow.substr(0, 31), "Hit any key to return to system");
+}
+
+// A small tmpfs of our own at path, for as long as the value lives.
+struct ScratchMount {
+    std::string path;
+    bool mounted = false;
+    ScratchMount(const std::string& where, const char* options) : path(where) {
+        fs::create_directories(path);
+        mounted = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~ScratchMount() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    bool makeReadOnly() const { return mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+};
+
+}  // namespace
+
+TEST(SaveFailure, Table) {
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchDir&)> setUp;
+        std::string base;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing directory", [](const ScratchDir&) {}, "nodir/m", "Path not found"},
+        {"a file where a directory should be", [](const ScratchDir&) {}, "m.msn/x", "Path not found"},
+        {"target is a directory", [](const ScratchDir&) { fs::create_directories("Dir.msn"); }, "DIR",
+         "Permission denied"},
+        // Read-only as DOS has it: refused for everyone, root included.
+        {"read-only file", [](const ScratchDir&) { chmod("m.msn", 0444); }, "M", "Permission denied"},
+        {"name too long", [](const ScratchDir&) {}, std::string(300, 'x'), "Bad file name"},
+        {"directory name too long", [](const ScratchDir&) {}, std::string(300, 'x') + "/m", "Bad file name"},
+        {"NUL in the name", [](const ScratchDir&) {}, std::string("m\0x", 3), "Bad file name"},
+        {"no name at all", [](const ScratchDir&) {}, ".msn", "Bad file name"},
+        {"a directory and no name", [](const ScratchDir&) { fs::create_directories("sub"); }, "sub/", "Bad file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("m.msn", previous);
+        c.setUp(dir);
+        auto before = snapshot();
+        missionToSave(c.base);
+        expectReported(saveExpectingFailure(), c.message);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST(SaveFailure, EndsTheEditorWithStatusOne) {
+    ScratchDir dir;
+    resetEditor();
+    headlessKey(keys::f3);
+    headlessKeys("nodir/m\r");
+    headlessKey("x");
+    EXPECT_EQ(runEditor(), 1);
+    EXPECT_EQ(screenText(1, 1, 14), "Path not found");
+    EXPECT_EQ(screenText(2, 1, 31), "Hit any key to return to system");
+    EXPECT_TRUE(fs::is_empty("."));
+}
+
+TEST(SaveFailure, ReadOnlyFileSystem) {
+    ScratchDir dir;
+    ScratchMount ro(dir.path() + "/ro", "size=64k");
+    if (!ro.mounted) GTEST_SKIP() << "needs root to mount a tmpfs";
+    dir.write("ro/m.msn", previous);
+    ASSERT_TRUE(ro.makeReadOnly());
+    for (const char* base : {"ro/M", "ro/new"}) {
+        SCOPED_TRACE(base);
+        missionToSave(base);
+        expectReported(saveExpectingFailure(), "Permission denied");
+        EXPECT_EQ(snapshot("ro"), (std::map<std::string, std::string>{{"m.msn", previous}}));
+    }
+}
+
+TEST(SaveFailure, FullDisk) {
+    ScratchDir dir;
+    ScratchMount small(dir.path() + "/full", "size=16k");
+    if (!small.mounted) GTEST_SKIP() << "needs root to mount a tmpfs";
+    dir.write("full/m.msn", previous);
+    {
+        std::ofstream filler("full/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        for (int i = 0; i < 16 && filler; ++i) filler.write(block.data(), block.size());
+    }
+    auto before = snapshot("full");
+    missionToSave("full/m");
+    expectReported(saveExpectingFailure(), "Disk full");
+    EXPECT_EQ(snapshot("full"), before);
+}
+
+// As an ordinary user: a file this user may not write must not be replaced
+// by a rename that the writable directory would allow, and a directory this
+// user may not write takes no new file.
+TEST(SaveFailure, AnOrdinaryUsersPermissions) {
+    ScratchDir dir;
+    fs::create_directories("open");
+    fs::create_directories("closed");
+    dir.write("open/theirs.msn", previous);
+    chmod("open/theirs.msn", 0644);
+    chmod("open", 0777);
+    chmod("closed", 0555);
+    chmod(dir.path().c_str(), 0755);
+    for (const char* base : {"open/theirs", "closed/mine"}) {
+        SCOPED_TRACE(base);
+        auto before = snapshot();
+        EXPECT_EXIT(
+            {
+                // Root becomes nobody; anyone else takes the write bits away.
+                bool ready = getuid() == 0 ? setuid(65534) == 0 : chmod("open/theirs.msn", 0444) == 0;
+                if (!ready) _exit(99);
+                missionToSave(base);
+                Outcome outcome = saveExpectingFailure();
+                bool reported = outcome.status == 1 && outcome.message == "Permission denied";
+                _exit(reported && snapshot() == before ? 1 : 2);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(snapshot(), before);
+    }
+}
