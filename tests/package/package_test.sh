@@ -109,6 +109,41 @@ rc=$?
 set -e
 [ "$rc" -ne 0 ] || fail "--help into a full stdout exits 0"
 
+echo "== the packaged binary in a terminal"
+# "--" lets a mission whose name begins with dashes be opened: the packaged
+# editor starts in tmux on --odd.msn, shows its title, and Q ends it with 0.
+if command -v tmux >/dev/null; then
+  socket="$scratch/tmux.socket"
+  trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  mkdir "$scratch/missions"
+  printf 'name = Odd One\r\ntype = anarchy\r\nnum_levels = 1\r\nalpha.rdl\r\n' >"$scratch/missions/--odd.msn"
+  cat >"$scratch/start" <<START
+cd "$scratch/missions" && env TERM=tmux-256color "$bin" -- --odd
+echo \$? >"$scratch/status"
+START
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $scratch/start"
+  tmux -S "$socket" set -g status off >/dev/null
+  screen=""
+  for _ in $(seq 100); do
+    screen="$(tmux -S "$socket" capture-pane -p 2>/dev/null || true)"
+    [[ "$screen" == *"Odd One"* ]] && break
+    sleep 0.05
+  done
+  if [[ "$screen" == *"Odd One"* && "$screen" == *"File:  --ODD"* && "$screen" == *"alpha"* ]]; then
+    tmux -S "$socket" send-keys q
+    for _ in $(seq 100); do
+      [ -s "$scratch/status" ] && break
+      sleep 0.05
+    done
+    [ "$(cat "$scratch/status" 2>/dev/null)" = 0 ] || fail "Q did not end the packaged editor with status 0"
+  else
+    fail "'msnedit -- --odd' did not show --odd.msn: $screen"
+  fi
+  tmux -S "$socket" kill-server 2>/dev/null || true
+else
+  fail "tmux is not installed: the packaged binary was not started"
+fi
+
 echo "== manual page"
 [ "$(sed -n 's/^\.TH MSNEDIT 1 [^ ]* "msnedit \([^"]*\)".*/\1/p' "$man")" = "$version" ] ||
   fail "the manual page's header does not name version $version"
