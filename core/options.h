@@ -20,8 +20,8 @@ struct Options {
 
 // Words before "--" that begin with "--" are options, wherever they stand; the
 // first of them decides (--help, --version, or an unknown one: a usage error),
-// as getopt reads them in order. A word with a
-// single dash ("-x", "-") is part of the name: DOS knew no such options.
+// as getopt reads them in order. A word with a single dash ("-x", "-") is part
+// of the name: DOS knew no such options.
 Options parseOptions(int argc, char** argv);
 
 std::string helpText();
