@@ -1,10 +1,383 @@
-// Placeholder terminal back end: presents nothing and reads no keys.
-// NOTE for the implementer: the KeyWait modes are pass / idle / entry; read
-// console/console.h and console/backend.h for the held-button schedule.
-#include "console/backend.h"
+// The terminal back end: ncurses shows the display model and reads the
+// keyboard and the mouse, and the program waits here between passes: without
+// limit while nothing happens, paced while a mouse button is held.
+#include "console/terminal/terminal.h"
 
-void backendOpen() {}
-void backendClose() {}
-void backendPresent() {}
-std::string backendReadKey(KeyWait) { throw ProgramEnd{0, ""}; }
-bool backendMouseEnable() { return false; }
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/backend.h"
+#include "console/display.h"
+#include "console/mouse_driver.h"
+#include "console/terminal/input.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A held button: one pass at the press, then after the delay one pass every
+// repeat period. Motion while held waits for the next of them, so that a
+// quick click acts once even when the pointer slips to the next row.
+constexpr auto holdDelay = std::chrono::milliseconds(300);
+constexpr auto holdRepeat = std::chrono::milliseconds(75);
+
+// Press, release and every motion (1002 where a terminal lacks 1003), in the
+// SGR form where the terminal has it, and focus reports.
+constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
+constexpr char mouseModesOff[] = "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l";
+// The keypad as on the PC: digits with Num Lock on, the cursor keys without.
+constexpr char numericKeypad[] = "\x1b>";
+// Codes for the fallback key sequences, above any that ncurses hands out.
+constexpr int firstFallbackCode = 0x7000;
+
+SCREEN* terminalScreen = nullptr;
+FILE* inFile = nullptr;
+FILE* outFile = nullptr;
+int inFd = -1;
+int outFd = -1;
+bool mouseOn = false;
+bool tooSmall = false;
+InputParser parser;
+HostMouse host;
+Clock::time_point nextHoldPass;
+int readyButEmpty = 0;  // waits that found input ready and reads that found none
+
+enum class Read { got, timedOut, interrupted, hungUp };
+
+void writeRaw(const char* bytes) {
+    size_t length = std::strlen(bytes);
+    while (length > 0) {
+        ssize_t n = write(outFd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+std::string printable(const char* text) {
+    std::string out;
+    for (const char* p = text; *p && out.size() < 64; ++p) out += *p >= 0x20 && *p < 0x7F ? *p : '?';
+    return out;
+}
+
+bool hasCapability(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+// A capability as bytes to send, less its padding, which no terminal of today needs.
+std::string capability(const char* name) {
+    std::string bytes;
+    if (!hasCapability(name)) return bytes;
+    for (const char* p = tigetstr(name); *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        bytes += *p;
+    }
+    return bytes;
+}
+
+// What puts the terminal back after a crash, made ready in advance.
+std::string crashResetBytes() {
+    std::string bytes = mouseModesOff;
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
+    return bytes;
+}
+
+void setUpKeys() {
+    clearKeyBindings();
+    for (const auto& [name, key] : extendedKeyNames()) {
+        if (!hasCapability(name.c_str())) continue;
+        int code = key_defined(tigetstr(name.c_str()));
+        if (code > 0) bindKeyCode(code, key);
+    }
+    int next = firstFallbackCode;
+    for (const auto& [sequence, key] : fallbackKeySequences()) {
+        int code = key_defined(sequence.c_str());
+        if (code > 0) {
+            if (keyCodeRef(code).mod == Modifier::none) bindKeyCode(code, key);
+        } else if (code == 0 && define_key(sequence.c_str(), next) == OK) {
+            bindKeyCode(next++, key);
+        }
+    }
+    // SGR mouse reports are decoded here, as the only way to learn from a
+    // motion report that no button is down any more.
+    if (key_defined("\x1b[<") == KEY_MOUSE) define_key("\x1b[<", 0);
+}
+
+void adaptToSize() {
+    int lines = 0, cols = 0;
+    getmaxyx(stdscr, lines, cols);
+    if (lines < screenRows || cols < screenCols) {
+        // Nothing under the pointer can be seen: no held button acts on.
+        if (host.buttons != 0) {
+            host.buttons = 0;
+            mouseHostReleaseAll();
+        }
+        tooSmall = true;
+        showSizeNotice(lines, cols);
+        return;
+    }
+    tooSmall = false;
+    repaintEverything();
+}
+
+void suspend() {
+    writeRaw(mouseModesOff);
+    endwin();
+    stopForSuspend();
+    // Continued: ncurses takes its modes back at the next refresh, the rest is ours.
+    keypad(stdscr, TRUE);
+    repaintEverything();
+    doupdate();
+    writeRaw(numericKeypad);
+    if (mouseOn) writeRaw(mouseModesOn);
+    adaptToSize();
+    backendPresent();
+}
+
+int millisecondsUntil(Clock::time_point when) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
+Read readInput(int timeoutMs, TermInput& input) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        wint_t ch = 0;
+        int got = wget_wch(stdscr, &ch);  // never waits: what ncurses has, or what has arrived
+        if (got == OK || got == KEY_CODE_YES) {
+            readyButEmpty = 0;
+            input.kind = got == OK ? TermInput::character : TermInput::keyCode;
+            input.value = static_cast<int>(ch);
+            return Read::got;
+        }
+        int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        if (wait == 0) return Read::timedOut;
+        pollfd ready{inFd, POLLIN, 0};
+        timespec span{wait / 1000, (wait % 1000) * 1000000L};
+        int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
+        if (n < 0) return errno == EINTR ? Read::interrupted : Read::hungUp;
+        if (n == 0) return Read::timedOut;
+        if (ready.revents & (POLLERR | POLLNVAL)) return Read::hungUp;
+        // Ready with nothing to read is the end of the input: the terminal is gone.
+        int waiting = 0;
+        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) return Read::hungUp;
+        if (++readyButEmpty > 100) return Read::hungUp;
+    }
+}
+
+// The next event that means something, within timeoutMs.
+Read nextEvent(int timeoutMs, TermEvent& event) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int pending = parserWaitMs(parser);
+        int wait = pending >= 0 ? pending : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        TermInput input;
+        Read read = readInput(wait, input);
+        if (read == Read::got) {
+            event = parseInput(parser, input);
+        } else if (read == Read::timedOut && pending >= 0) {
+            event = parserTimeout(parser);
+        } else {
+            return read;
+        }
+        if (event.kind != TermEvent::nothing) return Read::got;
+    }
+}
+
+// Feeds a report to the driver; true when it calls for a pass now.
+bool takeMouseReport(const MouseReport& report) {
+    int before = host.buttons;
+    MouseChange change = applyMouseReport(host, report);
+    if (change == MouseChange::none) return false;
+    // The down state first, so that a press released in the same report is still seen.
+    if (report.pressed & ~before) mouseHostReport(before | report.pressed, host.col, host.row);
+    mouseHostReport(host.buttons, host.col, host.row);
+    if (change == MouseChange::buttons) {
+        nextHoldPass = Clock::now() + holdDelay;
+        return true;
+    }
+    return host.buttons == 0;  // the pointer moved: "Mouse X:" and "Mouse Y:" follow it
+}
+
+int waitFor(KeyWait wait) {
+    if (wait == KeyWait::entry) return -1;
+    if (host.buttons != 0) return millisecondsUntil(nextHoldPass);
+    return wait == KeyWait::pass ? 0 : -1;
+}
+
+}  // namespace
+
+void terminalOpen(const char* termName, int inputFd, int outputFd) {
+    if (terminalScreen) return;
+    inFd = inputFd;
+    outFd = outputFd;
+    std::setlocale(LC_ALL, "");
+    bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // Before ncurses starts, so that it leaves these signals to us.
+    installSignalHandlers(inFd, outFd);
+    inFile = fdopen(dup(inFd), "r");
+    outFile = fdopen(dup(outFd), "w");
+    if (inFile) terminalScreen = newterm(termName, outFile, inFile);
+    if (!terminalScreen) {
+        if (inFile) std::fclose(inFile);
+        if (outFile) std::fclose(outFile);
+        inFile = outFile = nullptr;
+        restoreSignalHandlers();
+        throw ProgramEnd{1, "TERM=" + printable(termName) + ": unknown terminal type"};
+    }
+    set_term(terminalScreen);
+    if (!hasCapability("cup")) {
+        backendClose();
+        throw ProgramEnd{1, "TERM=" + printable(termName) + ": this terminal cannot show a full screen"};
+    }
+    if (!std::getenv("ESCDELAY")) set_escdelay(25);
+    // cbreak, not raw: Ctrl+C and Ctrl+Z do what they do in any terminal
+    // program. Flow control goes, so that Ctrl+S cannot freeze the screen.
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    keypad(stdscr, TRUE);
+    wtimeout(stdscr, 0);
+    leaveok(stdscr, TRUE);
+    termios modes;
+    if (tcgetattr(outFd, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        tcsetattr(outFd, TCSANOW, &modes);
+        def_prog_mode();
+    }
+    writeRaw(numericKeypad);
+    setUpKeys();
+    setCrashReset(crashResetBytes());
+    setUpPresenter(unicode);
+    parser = InputParser{};
+    host = HostMouse{};
+    mouseOn = false;
+    readyButEmpty = 0;
+    static bool atExitSet = false;
+    if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
+    adaptToSize();
+}
+
+void backendOpen() {
+    if (terminalScreen) return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        throw ProgramEnd{1, "standard input and output must be a terminal"};
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) throw ProgramEnd{1, "TERM is not set: cannot tell what terminal this is"};
+    terminalOpen(term, STDIN_FILENO, STDOUT_FILENO);
+}
+
+void backendClose() {
+    if (!terminalScreen) return;
+    endwin();  // out of the alternate screen, the cursor shown, the modes as they were
+    writeRaw(mouseModesOff);
+    delscreen(terminalScreen);
+    terminalScreen = nullptr;
+    std::fclose(inFile);
+    std::fclose(outFile);
+    inFile = outFile = nullptr;
+    restoreSignalHandlers();
+    clearKeyBindings();
+    mouseOn = false;
+    tooSmall = false;
+}
+
+void backendPresent() {
+    if (!terminalScreen) return;
+    if (tooSmall) {
+        display.rowChanged.fill(false);
+        display.cursorChanged = false;
+        return;
+    }
+    presentModel();
+}
+
+std::string backendReadKey(KeyWait wait) {
+    if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
+    backendPresent();
+    for (;;) {
+        if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
+        if (takeSuspendRequest()) {
+            suspend();
+            continue;
+        }
+        TermEvent event;
+        Read read = nextEvent(waitFor(wait), event);
+        if (read == Read::hungUp) throw ProgramEnd{128 + SIGHUP, ""};
+        if (read == Read::interrupted) continue;
+        if (read == Read::timedOut) {
+            if (wait == KeyWait::entry) continue;
+            if (host.buttons != 0) {
+                if (Clock::now() < nextHoldPass) continue;
+                nextHoldPass = Clock::now() + holdRepeat;
+                return "";
+            }
+            if (wait == KeyWait::pass) return "";
+            continue;
+        }
+        if (event.kind == TermEvent::keyText) {
+            // Too small to be seen: only Q gets through, as the notice says.
+            if (tooSmall && (wait == KeyWait::entry || (event.key != "q" && event.key != "Q"))) continue;
+            return event.key;
+        }
+        if (event.kind == TermEvent::resize) {
+            adaptToSize();
+            backendPresent();
+            continue;
+        }
+        if (event.kind == TermEvent::cursesMouse) {
+            MEVENT report;
+            if (getmouse(&report) != OK) continue;
+            if (!mouseFromCurses(report.bstate, report.x + 1, report.y + 1, event.mouse)) continue;
+            event.kind = TermEvent::mouseReport;
+        }
+        if (event.kind == TermEvent::mouseReport) {
+            if (!mouseOn || tooSmall) continue;
+            if (takeMouseReport(event.mouse) && wait != KeyWait::entry) return "";
+            continue;
+        }
+        if (event.kind == TermEvent::focusOut && host.buttons != 0) {
+            // Releases made elsewhere never come: let go of everything.
+            host.buttons = 0;
+            mouseHostReleaseAll();
+            if (wait != KeyWait::entry) return "";
+        }
+    }
+}
+
+bool backendMouseEnable() {
+    if (!terminalScreen) return false;
+    mmask_t granted = mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    if (granted == 0 || !has_mouse()) {
+        if (granted != 0) mousemask(0, nullptr);
+        mouseOn = false;
+        return false;
+    }
+    mouseinterval(0);
+    writeRaw(mouseModesOn);  // after ncurses' own, which it has sent: the last one set counts
+    mouseOn = true;
+    host = HostMouse{};
+    return true;
+}

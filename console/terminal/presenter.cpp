@@ -1,0 +1,121 @@
+// The presenter: the display model's cells as curses cells, the glyph of each
+// byte, the text colours, and the bars' highlight as the model's pixels show
+// it. ncurses then sends only what differs from what the terminal shows.
+#include <curses.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "console/display.h"
+#include "console/terminal/cp437.h"
+#include "console/terminal/terminal.h"
+
+namespace {
+
+struct Style {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+};
+
+bool unicodeGlyphs = true;
+Style styles[4];       // the text, then the bars of colours 9, 10 and 11
+int cursorShown = -1;  // -1: not known, after start-up or a suspension
+bool repaintAll = true;
+
+// PC colour numbers have red and blue the other way round from curses'.
+short cursesColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }
+
+void drawCell(int row, int col) {
+    uint8_t byte = display.cells[row][col];
+    int bar = cellHighlight(row + 1, col + 1);
+    const Style& style = styles[bar >= 9 && bar <= 11 ? bar - 8 : 0];
+    if (unicodeGlyphs) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(byte)), 0};
+        cchar_t cell;
+        setcchar(&cell, text, style.attributes, style.pair, nullptr);
+        mvwadd_wch(stdscr, row, col, &cell);  // the bottom-right cell answers ERR, drawn all the same
+        return;
+    }
+    char line = cp437LineDrawing(byte);
+    chtype glyph = line ? NCURSES_ACS(line) : 0;
+    if (glyph == 0) glyph = static_cast<unsigned char>(cp437Ascii(byte));
+    mvwaddch(stdscr, row, col, glyph | style.attributes | COLOR_PAIR(style.pair));
+}
+
+}  // namespace
+
+void setUpPresenter(bool unicode) {
+    unicodeGlyphs = unicode;
+    for (Style& style : styles) style = Style{};
+    const char* noColour = std::getenv("NO_COLOR");
+    bool colour = has_colors() && !(noColour && *noColour);
+    if (colour && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 5) {
+        if (COLORS >= 16) {
+            // Bright white on blue; the bars in their own light colours, with
+            // black text that stays readable on all three.
+            init_pair(1, cursesColour(15), cursesColour(1));
+            init_pair(2, cursesColour(0), cursesColour(9));
+            init_pair(3, cursesColour(0), cursesColour(10));
+            init_pair(4, cursesColour(0), cursesColour(11));
+        } else {
+            // Eight colours: bold makes the white bright, and the three bars
+            // take the light backgrounds there are, none of them the blue.
+            init_pair(1, COLOR_WHITE, COLOR_BLUE);
+            init_pair(2, COLOR_BLACK, COLOR_WHITE);
+            init_pair(3, COLOR_BLACK, COLOR_GREEN);
+            init_pair(4, COLOR_BLACK, COLOR_CYAN);
+            styles[0].attributes = A_BOLD;
+        }
+        for (short i = 0; i < 4; ++i) styles[i].pair = static_cast<short>(i + 1);
+    } else {
+        for (int i = 1; i < 4; ++i) styles[i].attributes = A_REVERSE;
+    }
+    cursorShown = -1;
+    repaintAll = true;
+}
+
+void repaintEverything() {
+    repaintAll = true;
+    cursorShown = -1;
+    clearok(curscr, TRUE);
+}
+
+void presentModel() {
+    bool changed = repaintAll || display.cursorChanged;
+    for (int row = 0; row < screenRows; ++row) {
+        if (!repaintAll && !display.rowChanged[row]) continue;
+        for (int col = 0; col < screenCols; ++col) drawCell(row, col);
+        display.rowChanged[row] = false;
+        changed = true;
+    }
+    display.cursorChanged = false;
+    repaintAll = false;
+    if (!changed) return;  // nothing to send: an idle pass writes nothing
+    bool show = display.cursorVisible;
+    leaveok(stdscr, show ? FALSE : TRUE);
+    if (show) wmove(stdscr, display.cursorRow - 1, std::min(display.cursorCol, screenCols) - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (cursorShown != static_cast<int>(show)) {
+        curs_set(show ? 1 : 0);
+        cursorShown = show;
+    }
+}
+
+void showSizeNotice(int lines, int cols) {
+    std::string text = "msnedit needs at least " + std::to_string(screenCols) + " x " + std::to_string(screenRows) +
+                       "; this terminal is " + std::to_string(cols) + " x " + std::to_string(lines) +
+                       ". Make it larger to go on, or press Q to quit.";
+    werase(stdscr);
+    wattrset(stdscr, A_NORMAL);
+    mvwaddstr(stdscr, 0, 0, text.c_str());  // wraps in a narrow window; what does not fit is cut
+    leaveok(stdscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (cursorShown != 0) {
+        curs_set(0);
+        cursorShown = 0;
+    }
+    repaintAll = true;
+}

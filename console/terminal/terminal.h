@@ -1,0 +1,29 @@
+// The terminal back end's parts, and the door its tests come in by.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+// Opens the back end on a terminal of this type that is read from inFd and
+// written to outFd; backendOpen does it with TERM and the standard streams.
+// Throws ProgramEnd when the type is unknown or cannot show a full screen.
+void terminalOpen(const char* termName, int inFd, int outFd);
+
+// The presenter (presenter.cpp): the model's cells as curses cells.
+void setUpPresenter(bool unicode);
+void presentModel();
+// The next presentation redraws everything, also what ncurses thinks is shown.
+void repaintEverything();
+void showSizeNotice(int lines, int cols);
+
+// Signals (signals.cpp). The end and stop signals are blocked except while
+// the back end waits for input, so they are seen exactly there.
+void installSignalHandlers(int ttyFd, int outFd);
+// What a crash handler writes before it gives the signal back.
+void setCrashReset(const std::string& bytes);
+void restoreSignalHandlers();
+int pendingEndSignal();  // the first of SIGTERM, SIGHUP, SIGINT, SIGQUIT to come; 0 for none
+bool takeSuspendRequest();
+const sigset_t* waitSignalMask();  // the mask to wait with
+void stopForSuspend();             // stops the process as SIGTSTP would, until SIGCONT
