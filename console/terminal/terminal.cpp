@@ -16,6 +16,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/display.h"
@@ -117,9 +119,11 @@ void setUpKeys() {
             bindKeyCode(next++, key);
         }
     }
-    // SGR mouse reports are decoded here, as the only way to learn from a
-    // motion report that no button is down any more.
-    if (key_defined("\x1b[<") == KEY_MOUSE) define_key("\x1b[<", 0);
+    // Mouse reports in either form are decoded here: ncurses' own decoding
+    // muddles reports that arrive together, and drops what a motion report
+    // says about the buttons. Its mouse stays for the Linux console's gpm.
+    for (const char* report : {"\x1b[<", "\x1b[M"})
+        if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
 }
 
 void adaptToSize() {
@@ -219,6 +223,20 @@ bool takeMouseReport(const MouseReport& report) {
     return host.buttons == 0;  // the pointer moved: "Mouse X:" and "Mouse Y:" follow it
 }
 
+// ncurses' own reports (gpm) wait here to be taken one by one, as the
+// others are; ncurses queues them newest first.
+std::deque<MouseReport> cursesReports;
+
+void queueCursesMouse() {
+    MEVENT event;
+    std::vector<MouseReport> reports;
+    while (reports.size() < 16 && getmouse(&event) == OK) {
+        MouseReport report;
+        if (mouseFromCurses(event.bstate, event.x + 1, event.y + 1, report)) reports.push_back(report);
+    }
+    cursesReports.insert(cursesReports.end(), reports.rbegin(), reports.rend());
+}
+
 int waitFor(KeyWait wait) {
     if (wait == KeyWait::entry) return -1;
     if (host.buttons != 0) return millisecondsUntil(nextHoldPass);
@@ -300,6 +318,7 @@ void backendClose() {
     inFile = outFile = nullptr;
     restoreSignalHandlers();
     clearKeyBindings();
+    cursesReports.clear();
     mouseOn = false;
     tooSmall = false;
 }
@@ -324,7 +343,14 @@ std::string backendReadKey(KeyWait wait) {
             continue;
         }
         TermEvent event;
-        Read read = nextEvent(waitFor(wait), event);
+        Read read = Read::got;
+        if (!cursesReports.empty()) {
+            event.kind = TermEvent::mouseReport;
+            event.mouse = cursesReports.front();
+            cursesReports.pop_front();
+        } else {
+            read = nextEvent(waitFor(wait), event);
+        }
         if (read == Read::hungUp) throw ProgramEnd{128 + SIGHUP, ""};
         if (read == Read::interrupted) continue;
         if (read == Read::timedOut) {
@@ -348,10 +374,8 @@ std::string backendReadKey(KeyWait wait) {
             continue;
         }
         if (event.kind == TermEvent::cursesMouse) {
-            MEVENT report;
-            if (getmouse(&report) != OK) continue;
-            if (!mouseFromCurses(report.bstate, report.x + 1, report.y + 1, event.mouse)) continue;
-            event.kind = TermEvent::mouseReport;
+            queueCursesMouse();
+            continue;
         }
         if (event.kind == TermEvent::mouseReport) {
             if (!mouseOn || tooSmall) continue;
@@ -379,5 +403,6 @@ bool backendMouseEnable() {
     writeRaw(mouseModesOn);  // after ncurses' own, which it has sent: the last one set counts
     mouseOn = true;
     host = HostMouse{};
+    cursesReports.clear();
     return true;
 }

@@ -1,0 +1,157 @@
+// The mouse decoder: reports in the SGR and the legacy form, through a real
+// ncurses, into the driver's state as the editor's status call reads it.
+#include <gtest/gtest.h>
+
+#include "console/terminal/input.h"
+#include "tests/terminal/pty_terminal.h"
+
+namespace {
+
+std::string sgr(int code, int col, int row, bool release = false) {
+    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+           (release ? "m" : "M");
+}
+
+std::string legacy(int code, int col, int row) {
+    return std::string("\x1b[M") + char(32 + code) + char(32 + col) + char(32 + row);
+}
+
+struct Status {
+    int buttons, x, y;
+    bool operator==(const Status&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Status& s) {
+    return out << "{buttons " << s.buttons << ", x " << s.x << ", y " << s.y << "}";
+}
+
+Status status() {
+    int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    mouseCall(ax, bx, cx, dx);
+    return Status{bx, cx, dx};
+}
+
+struct MouseCase {
+    const char* what;
+    std::string bytes;
+    Status first;     // the status call right after
+    int thenButtons;  // the buttons a second status call reports
+};
+
+const std::vector<MouseCase> cases = {
+    {"left press at the top-left corner", sgr(0, 1, 1), {1, 0, 0}, 1},
+    {"left press at the bottom-right corner", sgr(0, 80, 25), {1, 632, 336}, 1},
+    {"a pointer beyond the display is clamped to its edge", sgr(0, 120, 40), {1, 632, 336}, 1},
+    {"right and middle buttons", sgr(2, 3, 4) + sgr(1, 3, 4), {6, 16, 42}, 6},
+    {"a press and release between two polls is seen down once", sgr(0, 10, 5) + sgr(0, 10, 5, true), {1, 72, 56}, 0},
+    {"releasing one of two buttons", sgr(0, 3, 4) + sgr(2, 3, 4) + sgr(0, 3, 4, true), {3, 16, 42}, 2},
+    {"a drag moves the pointer, the button held", sgr(0, 3, 4) + sgr(32, 20, 10), {1, 152, 126}, 1},
+    {"motion with no button", sgr(35, 30, 12), {0, 232, 154}, 0},
+    {"motion with no button ends a release that went astray", sgr(0, 3, 4) + sgr(35, 30, 12), {1, 232, 154}, 0},
+    {"the wheel does nothing", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 0, 0}, 0},
+    {"focus lost lets go of the buttons", sgr(0, 3, 4) + "\x1b[O", {1, 16, 42}, 0},
+    {"legacy: left press at the top-left corner", legacy(0, 1, 1), {1, 0, 0}, 1},
+    {"legacy: at the bottom-right corner", legacy(0, 80, 25), {1, 632, 336}, 1},
+    {"legacy: the release lets go of every button",
+     legacy(0, 5, 5) + legacy(2, 5, 5) + legacy(3, 5, 5),
+     {3, 32, 56},
+     0},
+    {"legacy: a drag", legacy(2, 5, 5) + legacy(34, 9, 7), {2, 64, 84}, 2},
+    {"legacy: motion with no button", legacy(35, 9, 7), {0, 64, 84}, 0},
+    {"legacy: the wheel does nothing", legacy(64, 9, 7), {0, 0, 0}, 0},
+};
+
+TEST(MouseDecoder, ReportsBecomeTheDriversState) {
+    // xterm-256color has ncurses leave both forms to the decoder here;
+    // tmux-256color has it decode the legacy form itself.
+    for (const char* term : {"xterm-256color", "tmux-256color"}) {
+        watchdog(60);
+        PtyTerminal pty(term);
+        for (const MouseCase& c : cases) {
+            ASSERT_EQ(mouseReset(), 1) << term;
+            pty.keysFor(c.bytes, 0);
+            EXPECT_EQ(status(), c.first) << term << ": " << c.what;
+            EXPECT_EQ(status().buttons, c.thenButtons) << term << ": " << c.what;
+        }
+        alarm(0);
+    }
+}
+
+TEST(MouseDecoder, ResetTurnsOnEveryMotionInTheSgrFormAfterNcursesOwnMode) {
+    PtyTerminal pty("tmux-256color");
+    ASSERT_EQ(mouseReset(), 1);
+    std::string sent = pty.drain();
+    size_t own = sent.find("\x1b[?1000h"), any = sent.find("\x1b[?1003h");
+    ASSERT_NE(own, std::string::npos) << sent;
+    ASSERT_NE(any, std::string::npos) << sent;
+    EXPECT_LT(own, any);
+    EXPECT_NE(sent.find("\x1b[?1006h"), std::string::npos);
+    backendClose();
+    EXPECT_NE(pty.drain().find("\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l"), std::string::npos);
+}
+
+TEST(MouseDecoder, APressAndAReleaseAreEachAnsweredByAPass) {
+    watchdog(20);
+    PtyTerminal pty("xterm-256color");
+    ASSERT_EQ(mouseReset(), 1);
+    pty.type(sgr(0, 40, 8) + sgr(0, 40, 8, true) + "k");
+    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(status().buttons, 1);
+    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(status().buttons, 0);
+    EXPECT_EQ(backendReadKey(KeyWait::idle), "k");
+    // Motion with no button held: a pass, so the statistics follow the pointer.
+    pty.type(sgr(35, 41, 9));
+    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(status(), (Status{0, 320, 112}));
+    alarm(0);
+}
+
+TEST(MouseDecoder, WhileAnEntryWaitsReportsOnlyMoveTheDriver) {
+    watchdog(20);
+    PtyTerminal pty("xterm-256color");
+    ASSERT_EQ(mouseReset(), 1);
+    pty.type(sgr(0, 2, 3) + sgr(0, 2, 3, true) + "z");
+    EXPECT_EQ(backendReadKey(KeyWait::entry), "z");
+    EXPECT_EQ(status(), (Status{1, 8, 28}));
+    alarm(0);
+}
+
+TEST(MouseDecoder, ATerminalWithoutMouseReportingHasNoDriver) {
+    PtyTerminal pty("vt100");
+    EXPECT_EQ(mouseReset(), 0);
+    EXPECT_EQ(pty.drain().find("\x1b[?1003h"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The Linux console's mouse comes through ncurses' own events.
+TEST(MouseDecoder, CursesEventsBecomeReports) {
+    struct {
+        const char* what;
+        unsigned long bstate;
+        bool means;
+        int pressed, released;
+    } cases[] = {
+        {"left press", BUTTON1_PRESSED, true, 1, 0},
+        {"middle press", BUTTON2_PRESSED, true, 4, 0},
+        {"right release", BUTTON3_RELEASED, true, 0, 2},
+        {"a click is a press and a release", BUTTON1_CLICKED, true, 1, 1},
+        {"both released at once", BUTTON1_RELEASED | BUTTON3_RELEASED, true, 0, 3},
+        {"motion", REPORT_MOUSE_POSITION, true, 0, 0},
+        {"the wheel means nothing", BUTTON4_PRESSED, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        MouseReport report;
+        EXPECT_EQ(mouseFromCurses(c.bstate, 7, 9, report), c.means) << c.what;
+        if (!c.means) continue;
+        EXPECT_EQ(report.pressed, c.pressed) << c.what;
+        EXPECT_EQ(report.released, c.released) << c.what;
+        EXPECT_EQ(report.col, 7);
+        EXPECT_EQ(report.row, 9);
+    }
+}
+
+}  // namespace
