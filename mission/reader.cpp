@@ -1,6 +1,5 @@
 // The mission file reader. It never rejects a file: every line is tested as
 // each kind in turn, and what fits no kind is ignored.
-#include <algorithm>
 #include <string_view>
 
 #include "console/console.h"
@@ -21,6 +20,14 @@ bool startsWithKey(std::string_view line, std::string_view key) {
     return true;
 }
 
+// The first ";" or tab from the given index on, or the line's length. (A
+// plain loop: find_first_of calls memchr once per character.)
+size_t commentStart(std::string_view line, size_t from) {
+    for (size_t i = from; i < line.size(); ++i)
+        if (line[i] == ';' || line[i] == '\t') return i;
+    return line.size();
+}
+
 std::string_view trimBlanks(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -30,7 +37,7 @@ std::string_view trimBlanks(std::string_view text) {
 // The text after the first "=" that follows the key, up to the first ";" or
 // tab from position 5 on, without outer blanks.
 std::string_view keyValue(std::string_view line) {
-    size_t stop = std::min(line.find_first_of(";\t", 4), line.size());
+    size_t stop = commentStart(line, 4);
     size_t equals = line.find('=', 3);
     if (equals == std::string_view::npos || equals >= stop) return {};
     return trimBlanks(line.substr(equals + 1, stop - equals - 1));
@@ -39,7 +46,7 @@ std::string_view keyValue(std::string_view line) {
 // A level line: the text before any ";" or tab, without outer blanks, less
 // the four characters of its extension. Fewer than four give no name at all.
 std::string_view levelName(std::string_view line) {
-    std::string_view name = trimBlanks(line.substr(0, line.find_first_of(";\t")));
+    std::string_view name = trimBlanks(line.substr(0, commentStart(line, 0)));
     return name.size() < 4 ? std::string_view{} : name.substr(0, name.size() - 4);
 }
 
