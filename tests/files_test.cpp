@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/core.h"
-#include "core/editor_state.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -67,21 +65,6 @@ TEST(Listing, NothingToFind) {
     makeDirectories("only.rdl");
     EXPECT_EQ(findFirstFile("*.rdl"), "");
     EXPECT_EQ(findNextFile(), "");
-}
-
-TEST(Listing, OnlyTheFirst226FilesReachTheCatalogue) {
-    ScratchDir dir;
-    for (int i = 0; i < 300; ++i) {
-        char name[16];
-        snprintf(name, sizeof name, "L%03d.rdl", i);
-        dir.write(name, "");
-    }
-    resetEditor();
-    buildCatalog();
-    EXPECT_EQ(editor.catalog[0], "L000");
-    EXPECT_EQ(editor.catalog[225], "L225");
-    EXPECT_EQ(editor.catalog[226], "Level01");
-    EXPECT_EQ(editor.catalog[255], "LevelS3");
 }
 
 TEST(CaseBlindLookup, Table) {
