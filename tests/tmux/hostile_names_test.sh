@@ -1,0 +1,34 @@
+# Control bytes in file names and in a mission file reach the terminal only
+# as CP437 glyphs: the raw output holds none of them, and the title stays.
+source "$(dirname "$0")/lib.sh"
+
+touch $'\e]2;PWNED\a.rdl' $'\e[31mRED.rdl' $'b\a\aell.rdl' $'\x9b6n.rdl' $'\e[6n.rdl'
+mission=$'m\e]0;FILE\a'
+printf 'name = \e[1mT\aitle\e[6n\r\ntype = \e[5mnormal\r\nnum_levels = 2\r\n\e[2Jlvl.rdl\r\n\x9b\x07x.rdl\r\n' > "$mission.msn"
+printf '%s' "$mission" > mission.arg
+
+# The editor starts only once its output is being recorded.
+tm -f /dev/null new-session -d -x 80 -y 25 \
+    "while [ ! -e $scratch/go ]; do sleep 0.01; done; bash $scratch/run.sh \"\$(cat $scratch/mission.arg)\""
+tm set -g status off
+title=$(tm display -p '#{pane_title}')
+tm pipe-pane -O "cat > $scratch/raw.out"
+touch go
+wait_for "Levels"
+
+for shown in "←]2;PWNED•" "←[31mRED" "b••ell" "¢6n" "←[6n" "←[1mT•itle←[6n" "←[5mnormal" "←[2Jlvl" "¢•x" "M←]0;FILE•"; do
+    wait_for "$shown"
+done
+
+tm send-keys q
+wait_exit
+expect_restored
+[ "$(tm display -p '#{pane_title}')" = "$title" ] || fail "the window title changed to $(tm display -p '#{pane_title}')"
+tm pipe-pane  # stops the recording
+for bad in $'\a' $'\e]' $'\e[31m' $'\e[6n' $'\e[5m' $'\e[1mT' $'\e[2J' $'\x9b'; do
+    if LC_ALL=C grep -qF -- "$bad" raw.out; then
+        fail "the terminal received $(printf %q "$bad")"
+    fi
+done
+[ -s raw.out ] || fail "nothing was recorded"
+echo "ok"
