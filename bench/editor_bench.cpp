@@ -45,4 +45,15 @@ void BM_Startup(benchmark::State& state) {
 }
 BENCHMARK(BM_Startup)->Arg(0)->Arg(226)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A title of a megabyte, as a hostile file can give: the redraw writes it
+// all, scrolling the screen once per row it fills.
+void BM_RedrawWithHugeTitle(benchmark::State& state) {
+    ScratchDir dir;
+    resetEditor();
+    runEditor();
+    editor.missionName.assign(1 << 20, 'x');
+    for (auto _ : state) redrawScreen();
+}
+BENCHMARK(BM_RedrawWithHugeTitle)->Unit(benchmark::kMillisecond);
+
 }  // namespace

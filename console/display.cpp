@@ -11,6 +11,7 @@ namespace {
 void changed(int row) { display.rowChanged[row - 1] = true; }
 
 void eraseCellPixels(int row, int col) {
+    if (!display.rowHasPixels[row - 1]) return;
     int x = (col - 1) * cellWidth;
     for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) std::memset(&display.pixels[y][x], 0, cellWidth);
 }
@@ -28,15 +29,23 @@ void scrollUp() {
     // Rows 1..24 move up one row, pixels with them; row 25 never moves.
     for (int r = 0; r < screenRows - 2; ++r) display.cells[r] = display.cells[r + 1];
     display.cells[screenRows - 2].fill(' ');
-    int last = (screenRows - 1) * cellHeight;  // first pixel line of row 25
-    for (int y = 0; y < last - cellHeight; ++y) display.pixels[y] = display.pixels[y + cellHeight];
-    for (int y = last - cellHeight; y < last; ++y) display.pixels[y].fill(0);
+    for (int r = 0; r < screenRows - 1; ++r) {
+        bool incoming = r < screenRows - 2 && display.rowHasPixels[r + 1];
+        if (!incoming && !display.rowHasPixels[r]) continue;
+        auto* row = &display.pixels[r * cellHeight];
+        if (incoming)
+            std::memcpy(row, &display.pixels[(r + 1) * cellHeight], sizeof(display.pixels[0]) * cellHeight);
+        else
+            std::memset(row, 0, sizeof(display.pixels[0]) * cellHeight);
+        display.rowHasPixels[r] = incoming;
+    }
     for (int r = 1; r < screenRows; ++r) changed(r);
 }
 
 void setPixel(int x, int y, int colour) {
     if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
     display.pixels[y][x] = static_cast<uint8_t>(colour);
+    if (colour != 0) display.rowHasPixels[y / cellHeight] = true;
     changed(y / cellHeight + 1);
 }
 
@@ -45,6 +54,7 @@ void setPixel(int x, int y, int colour) {
 void resetDisplayModel() {
     for (auto& row : display.cells) row.fill(' ');
     for (auto& line : display.pixels) line.fill(0);
+    display.rowHasPixels.fill(false);
     display.cursorRow = 1;
     display.cursorCol = 1;
     display.cursorVisible = false;

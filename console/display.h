@@ -14,6 +14,10 @@ struct DisplayModel {
     int cursorCol = 1;                                                  // 1..81; 81 waits past the row's end
     bool cursorVisible = false;                                         // only while an entry waits
     std::array<bool, screenRows> rowChanged;                            // rows changed since the last presentation
+    // False while a row's pixel lines are known to be clear: writing and
+    // scrolling skip them, which keeps a very long text from scrolling the
+    // whole pixel plane once per row it fills.
+    std::array<bool, screenRows> rowHasPixels;
     bool cursorChanged = true;
 };
 
