@@ -251,23 +251,21 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     outFd = outputFd;
     std::setlocale(LC_ALL, "");
     bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::string problem = terminalTypeProblem(termName, outFd);
+    if (!problem.empty()) throw ProgramEnd{1, "TERM=" + printable(termName) + ": " + problem};
     // Before ncurses starts, so that it leaves these signals to us.
     installSignalHandlers(inFd, outFd);
     inFile = fdopen(dup(inFd), "r");
     outFile = fdopen(dup(outFd), "w");
-    if (inFile) terminalScreen = newterm(termName, outFile, inFile);
+    if (inFile && outFile) terminalScreen = newterm(termName, outFile, inFile);
     if (!terminalScreen) {
         if (inFile) std::fclose(inFile);
         if (outFile) std::fclose(outFile);
         inFile = outFile = nullptr;
         restoreSignalHandlers();
-        throw ProgramEnd{1, "TERM=" + printable(termName) + ": unknown terminal type"};
+        throw ProgramEnd{1, "TERM=" + printable(termName) + ": the terminal cannot be opened"};
     }
     set_term(terminalScreen);
-    if (!hasCapability("cup")) {
-        backendClose();
-        throw ProgramEnd{1, "TERM=" + printable(termName) + ": this terminal cannot show a full screen"};
-    }
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     // cbreak, not raw: Ctrl+C and Ctrl+Z do what they do in any terminal
     // program. Flow control goes, so that Ctrl+S cannot freeze the screen.

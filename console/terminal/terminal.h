@@ -10,6 +10,10 @@
 // Throws ProgramEnd when the type is unknown or cannot show a full screen.
 void terminalOpen(const char* termName, int inFd, int outFd);
 
+// What stands in the way of a full screen on this terminal type: "" for
+// nothing, else the reason (terminfo.cpp).
+std::string terminalTypeProblem(const char* termName, int fd);
+
 // The presenter (presenter.cpp): the model's cells as curses cells.
 void setUpPresenter(bool unicode);
 void presentModel();

@@ -164,6 +164,8 @@ TEST(KeyDecoder, AnUnknownTerminalTypeIsNamed) {
     }
     close(slave);
     close(master);
+    PtyTerminal pty("xterm-256color");  // the terminal after them opens as usual
+    EXPECT_EQ(backendReadKey(KeyWait::pass), "");
 }
 
 }  // namespace

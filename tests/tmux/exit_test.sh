@@ -1,8 +1,9 @@
 # Every way out gives the terminal back as it was: Q, the failure report,
-# SIGTERM, SIGHUP, SIGINT (also as Ctrl+C); each with its exit status.
+# SIGTERM, SIGHUP, SIGINT (also as Ctrl+C), each with its exit status, and
+# a crash.
 source "$(dirname "$0")/lib.sh"
 
-for way in q sigterm sighup sigint ctrl-c failure; do
+for way in q sigterm sighup sigint ctrl-c failure crash; do
     rm -f stty.before stty.after status
     start
     case $way in
@@ -19,6 +20,10 @@ for way in q sigterm sighup sigint ctrl-c failure; do
         tm send-keys C-c
         expected=130
         ;;
+    crash)
+        kill -SEGV "$(editor_pid)"
+        expected=crashed  # 139, or a sanitizer's report and its status
+        ;;
     failure)
         # Saving where no directory is: the report, a key, then status 1.
         tm send-keys F3
@@ -31,7 +36,11 @@ for way in q sigterm sighup sigint ctrl-c failure; do
         ;;
     esac
     wait_exit
-    [ "$status" = "$expected" ] || fail "$way: exit status $status, not $expected"
+    if [ $expected = crashed ]; then
+        [ "$status" != 0 ] || fail "a crash ended with status 0"
+    else
+        [ "$status" = "$expected" ] || fail "$way: exit status $status, not $expected"
+    fi
     expect_restored
     if [ $way = failure ]; then
         wait_for "msnedit: Path not found"  # on stderr, once the terminal is back

@@ -27,6 +27,7 @@ fail() {
 # and the exit status, then stays so that the pane's state can be read.
 cat > run.sh <<SCRIPT
 trap ':' INT
+ulimit -c 0
 stty -g > stty.before
 env TERM=\${MSNEDIT_TERM:-tmux-256color} "$bin" "\$@"
 echo \$? > status
