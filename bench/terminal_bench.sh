@@ -39,8 +39,23 @@ start() {
         [ $SECONDS -lt $deadline ] || { echo "the editor did not start" >&2; exit 1; }
         sleep 0.02
     done
-    pid=$(pgrep -x msnedit -P "$(tm display -p '#{pane_pid}')" | head -1 || true)
-    [ -n "$pid" ] || pid=$(pgrep -x msnedit -P "$(pgrep -P "$(tm display -p '#{pane_pid}')" | head -1)" | head -1)
+    # The editor among the pane's processes (the shell's, or strace's, child).
+    local parents stat line fields
+    parents=" $(tm display -p '#{pane_pid}') "
+    pid=""
+    for round in 1 2 3; do
+        for stat in /proc/[0-9]*/stat; do
+            read -r line < "$stat" 2>/dev/null || continue
+            read -r -a fields <<< "${line##*) }"
+            [[ $parents == *" ${fields[1]} "* ]] || continue
+            stat=${stat#/proc/}
+            stat=${stat%/stat}
+            parents+="$stat "
+            [[ $line == *"(msnedit)"* ]] && pid=$stat
+        done
+        [ -n "$pid" ] && break
+    done
+    [ -n "$pid" ] || { echo "no editor process" >&2; exit 1; }
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }

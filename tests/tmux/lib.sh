@@ -73,10 +73,20 @@ wait_exit() {
     status=$(cat status)
 }
 
+# The editor's process: the pane's shell has that one child.
 editor_pid() {
-    local shell
+    local shell stat line fields
     shell=$(tm display -p '#{pane_pid}')
-    pgrep -P "$shell" -x msnedit
+    for stat in /proc/[0-9]*/stat; do
+        read -r line < "$stat" 2>/dev/null || continue
+        read -r -a fields <<< "${line##*) }"
+        if [ "${fields[1]}" = "$shell" ]; then
+            stat=${stat#/proc/}
+            echo "${stat%/stat}"
+            return
+        fi
+    done
+    fail "no editor process"
 }
 
 # The terminal as it was: the same modes, no mouse mode, out of the alternate
