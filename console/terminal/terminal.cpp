@@ -250,6 +250,9 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     inFd = inputFd;
     outFd = outputFd;
     std::setlocale(LC_ALL, "");
+    // The user's character set for ncurses, but numbers stay as the program
+    // reads and writes them, with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::string problem = terminalTypeProblem(termName, outFd);
     if (!problem.empty()) throw ProgramEnd{1, "TERM=" + printable(termName) + ": " + problem};

@@ -1,10 +1,10 @@
 // The terminal type's description, looked at on its own before ncurses
 // starts: a failed newterm leaves memory behind, and the sanitizers count it.
 // Kept apart because term.h defines capability names as macros.
-#include "console/terminal/terminal.h"
-
 #include <curses.h>
 #include <term.h>
+
+#include "console/terminal/terminal.h"
 
 std::string terminalTypeProblem(const char* termName, int fd) {
     int found = 0;
