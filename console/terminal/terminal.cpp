@@ -280,6 +280,9 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     keypad(stdscr, TRUE);
     wtimeout(stdscr, 0);
     leaveok(stdscr, TRUE);
+    // Every presentation goes out whole: one cut short by waiting input would
+    // stay so while an entry waits and mouse reports keep coming.
+    typeahead(-1);
     termios modes;
     if (tcgetattr(outFd, &modes) == 0) {
         modes.c_iflag &= ~static_cast<tcflag_t>(IXON);

@@ -19,7 +19,7 @@ void setUpPresenter(bool unicode);
 void presentModel();
 // The next presentation redraws everything, also what ncurses thinks is shown.
 void repaintEverything();
-void showSizeNotice(int lines, int cols);
+void showSizeNotice(int height, int width);
 
 // Signals (signals.cpp). The end and stop signals are blocked except while
 // the back end waits for input, so they are seen exactly there.
