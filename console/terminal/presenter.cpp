@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "console/display.h"
@@ -109,7 +110,19 @@ void showSizeNotice(int lines, int cols) {
                        ". Make it larger to go on, or press Q to quit.";
     werase(stdscr);
     wattrset(stdscr, A_NORMAL);
-    mvwaddstr(stdscr, 0, 0, text.c_str());  // wraps in a narrow window; what does not fit is cut
+    // Wrapped at blanks to the width there is; what does not fit is cut.
+    int row = 0;
+    std::string line, word;
+    std::istringstream words(text);
+    auto flush = [&] {
+        if (row < lines) mvwaddnstr(stdscr, row++, 0, line.c_str(), cols);
+        line.clear();
+    };
+    while (words >> word) {
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) flush();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    flush();
     leaveok(stdscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
