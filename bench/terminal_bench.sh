@@ -45,7 +45,7 @@ start() {
     pid=""
     for round in 1 2 3; do
         for stat in /proc/[0-9]*/stat; do
-            read -r line < "$stat" 2>/dev/null || continue
+            { read -r line < "$stat"; } 2>/dev/null || continue
             read -r -a fields <<< "${line##*) }"
             [[ $parents == *" ${fields[1]} "* ]] || continue
             stat=${stat#/proc/}
