@@ -8,6 +8,11 @@
 
 namespace {
 
+void upperCase(std::string& text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+}
+
 int16_t& activeTop() { return editor.paneTop[editor.activePane]; }
 
 int16_t topLimit() { return editor.activePane == paneSecret ? editor.listCapacity - 7 : editor.listCapacity - 17; }
@@ -39,8 +44,7 @@ void loadAnotherMission() {
 void toggleType() {
     if (editor.mousePresent == 1) mouseHideCursor();
     std::string upper = editor.missionType;
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    upperCase(upper);
     editor.missionType = upper == "NORMAL" ? "anarchy" : "normal";
     drawFrame(1, 3, 61, 80, " Type:  " + editor.missionType + "  ");
 }
@@ -144,8 +148,7 @@ void dispatchKeyText(const std::string& keyText) {
 void runCommandLoop() {
     for (;;) {
         editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
-        for (char& ch : editor.keyText)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        upperCase(editor.keyText);
         if (!editor.pendingKey.empty()) {
             editor.keyText = editor.pendingKey;
             editor.pendingKey.clear();

@@ -40,13 +40,11 @@ bool inside(int col, int row, int left, int right, int top, int bottom) {
     return col >= left && col <= right && row >= top && row <= bottom;
 }
 
-int cellOf(int pixels, int size) { return (pixels >= 0 ? pixels / size : (pixels - size + 1) / size) + 1; }
-
 }  // namespace
 
 void pollMouse() {
-    editor.mouseCol = static_cast<int16_t>(cellOf(editor.mouseX, 8));
-    editor.mouseRow = static_cast<int16_t>(cellOf(editor.mouseY, 14));
+    editor.mouseCol = static_cast<int16_t>(pointerCell(editor.mouseX, 8));
+    editor.mouseRow = static_cast<int16_t>(pointerCell(editor.mouseY, 14));
     int col = editor.mouseCol, row = editor.mouseRow;
 
     for (const PaneRegion& region : panes) {

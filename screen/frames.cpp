@@ -32,9 +32,6 @@ constexpr Label legend[] = {
     {24, 57, "Delete - Remove level", false},
 };
 
-// Pointer cell from a pixel position, rounding down also below zero.
-int cellOf(int pixels, int size) { return (pixels >= 0 ? pixels / size : (pixels - size + 1) / size) + 1; }
-
 }  // namespace
 
 void drawFrame(int16_t top, int16_t bottom, int16_t left, int16_t right, const std::string& title) {
@@ -78,8 +75,8 @@ void drawStats() {
     const Stat stats[] = {
         {15, "Levels:", editor.numLevels},
         {16, "SLevels:", editor.numSecrets},
-        {17, "Mouse X:", cellOf(editor.mouseX, 8)},
-        {18, "Mouse Y:", cellOf(editor.mouseY, 14)},
+        {17, "Mouse X:", pointerCell(editor.mouseX, 8)},
+        {18, "Mouse Y:", pointerCell(editor.mouseY, 14)},
     };
     for (const Stat& stat : stats) {
         placeCursor(stat.row, 22);

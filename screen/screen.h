@@ -25,4 +25,8 @@ struct PaneGeometry {
     int16_t numberColumn;
 };
 const PaneGeometry& paneGeometry(int pane);
+
+// The text row or column under a pointer position in pixels: divided by the
+// cell size, rounded down (below zero too), plus 1.
+inline int pointerCell(int pixels, int size) { return (pixels >= 0 ? pixels / size : (pixels - size + 1) / size) + 1; }
 constexpr int16_t firstBarY = 83;  // the bar of screen row 7
