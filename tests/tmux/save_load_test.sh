@@ -34,8 +34,8 @@ expected=$'name = Deep Caves\r\ntype = anarchy\r\nnum_levels = 3\r\nCastle.rdl\r
 head -c ${#expected} demo.msn | cmp -s - <(printf '%s' "$expected") || fail "demo.msn holds: $(cat -A demo.msn)"
 ls -A | grep -q '\.tmp$' && fail "a temporary file was left behind"
 
-tm kill-server
-start demo
+rm -f status stty.after
+tm respawn-pane -k "bash $scratch/run.sh demo"
 wait_row 2 "Deep Caves"
 row 2 | grep -qF "File:  DEMO" || fail "the file box after loading: $(row 2)"
 row 2 | grep -qF "Type:  anarchy" || fail "the type after loading: $(row 2)"
