@@ -3,14 +3,22 @@
 set -euo pipefail
 
 bin=$(realpath "$1")
-socket="msnedit-$$-$RANDOM"
+# Each start gets a server of its own: a new server on the socket of one
+# just killed can find it still going away.
+servers=()
+new_server() {
+    socket="msnedit-$$-$RANDOM-${#servers[@]}"
+    servers+=("$socket")
+}
+new_server
 scratch=$(mktemp -d)
 cd "$scratch"
 
 tm() { tmux -L "$socket" "$@"; }
 
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    local server
+    for server in "${servers[@]}"; do tmux -L "$server" kill-server 2>/dev/null || true; done
     cd /
     rm -rf "$scratch"
 }
@@ -37,6 +45,7 @@ SCRIPT
 
 # start [argument]: the editor in an 80 x 25 pane, the status line off.
 start() {
+    new_server
     tm -f /dev/null new-session -d -x 80 -y 25 "bash $scratch/run.sh $*"
     tm set -g status off
     wait_for "Levels"
@@ -78,7 +87,7 @@ editor_pid() {
     local shell stat line fields
     shell=$(tm display -p '#{pane_pid}')
     for stat in /proc/[0-9]*/stat; do
-        read -r line < "$stat" 2>/dev/null || continue
+        { read -r line < "$stat"; } 2>/dev/null || continue
         read -r -a fields <<< "${line##*) }"
         if [ "${fields[1]}" = "$shell" ]; then
             stat=${stat#/proc/}
