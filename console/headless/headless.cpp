@@ -20,7 +20,6 @@ std::deque<Step> script;
 bool mouseAvailable = false;
 Step atReset;
 std::function<void(KeyWait)> onRead;
-int presents = 0;
 
 }  // namespace
 
@@ -29,7 +28,6 @@ void headlessReset() {
     mouseAvailable = false;
     atReset = Step{};
     onRead = nullptr;
-    presents = 0;
     resetDisplayModel();
     resetMouseDriver();
 }
@@ -52,14 +50,11 @@ void headlessOnRead(std::function<void(KeyWait)> hook) { onRead = std::move(hook
 
 int headlessStepsLeft() { return static_cast<int>(script.size()); }
 
-int headlessPresents() { return presents; }
-
 void backendOpen() {}
 
 void backendClose() {}
 
 void backendPresent() {
-    ++presents;
     display.rowChanged.fill(false);
     display.cursorChanged = false;
 }

@@ -26,4 +26,3 @@ int headlessStepsLeft();
 // Called on every read, before a step is taken: long runs feed their steps
 // from here and check the state between passes.
 void headlessOnRead(std::function<void(KeyWait)> hook);
-int headlessPresents();  // how many times the model was presented
