@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "console/display.h"
 #include "core/editor_state.h"
 #include "tests/cp437.h"
@@ -80,6 +83,26 @@ TEST_F(Screen, StartScreenCellByCell) {
     EXPECT_EQ(editor.activePane, 1);
     EXPECT_EQ(editor.barPane, 1);
     EXPECT_EQ(editor.paneCursor[1], 0);
+}
+
+// With a few .rdl files the screen differs only in the catalogue's rows.
+TEST_F(Screen, StartScreenWithLevelFiles) {
+    for (const char* name : {"b.RDL", "A.rdl", ".hidden.rdl", "Zeta.Rdl", "notes.txt"}) dir.write(name, "");
+    std::filesystem::create_directory(dir.path() + "/x.rdl");
+    EXPECT_EQ(runEditor(), scriptEnded);
+    std::vector<std::string> names = {"A", "Zeta", "b"};
+    for (int i = 1; i <= 15; ++i) names.push_back(std::string("Level") + (i < 10 ? "0" : "") + std::to_string(i));
+    for (int row = 1; row <= screenRows; ++row) {
+        std::string expected = toCp437(startScreen[row - 1]);
+        if (row >= 7 && row <= 24) {
+            std::string field = " " + std::to_string(row - 6);
+            field.resize(5, ' ');
+            std::string name = names[row - 7];
+            name.resize(12, ' ');
+            expected.replace(1, 17, field + name);
+        }
+        EXPECT_EQ(screenRow(row), expected) << "row " << row;
+    }
 }
 
 TEST_F(Screen, StartStateDefaults) {
