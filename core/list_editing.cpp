@@ -10,6 +10,13 @@ namespace {
 
 bool validIndex(int i) { return i >= 0 && i < listSize; }
 
+// The active pane's selected entry, or -1 (nothing to edit) should the pane
+// number ever be outside 1 to 3 when a key is dispatched.
+int activeCursor() {
+    int p = editor.activePane;
+    return p >= paneCatalog && p <= paneSecret ? editor.paneCursor[p] : -1;
+}
+
 void swapSecrets(int i, int j) {
     std::swap(editor.secretLevels[i], editor.secretLevels[j]);
     std::swap(editor.secretFrom[i], editor.secretFrom[j]);
@@ -18,7 +25,7 @@ void swapSecrets(int i, int j) {
 }  // namespace
 
 void placeLevel() {
-    int c = editor.paneCursor[editor.activePane % 4];
+    int c = activeCursor();
     int selected = editor.paneCursor[paneCatalog];
     // The catalogue's cursor can be left outside its list by a mouse press on
     // its border in a pass that also changed the pane: then there is nothing
@@ -33,7 +40,7 @@ void placeLevel() {
         if (editor.secretLevels[c].empty() && c + 1 > editor.numSecrets)
             editor.numSecrets = clamp16(editor.numSecrets + 1);
         editor.secretLevels[c] = name;
-        drawRectangle(editor.barX, editor.barY, editor.barX + editor.barWidth, editor.barY + 14, 0);
+        drawBar(0);
         drawSecretPane();
         placeCursor(c - editor.paneTop[paneSecret] + 7, 73);
         editor.secretFrom[c] = enterInteger();
@@ -42,7 +49,7 @@ void placeLevel() {
 }
 
 void insertEntry() {
-    int c = editor.paneCursor[editor.activePane % 4];
+    int c = activeCursor();
     if (!validIndex(c)) return;
     if (editor.activePane == paneCatalog) {
         if (!editor.catalog[c].empty()) return;
@@ -61,7 +68,7 @@ void insertEntry() {
 }
 
 void deleteEntry() {
-    int c = editor.paneCursor[editor.activePane % 4];
+    int c = activeCursor();
     if (!validIndex(c)) return;
     if (editor.activePane == paneMission) {
         if (!editor.missionLevels[c].empty()) editor.numLevels = clamp16(editor.numLevels - 1);

@@ -52,7 +52,7 @@ void pollMouse() {
         int16_t p = region.pane;
         editor.activePane = p;
         loadBarGeometry(p);
-        drawRectangle(editor.barX, editor.barY, editor.barX + editor.barWidth, editor.barY + 14, 0);
+        drawBar(0);
         editor.paneCursor[p] = clamp16(editor.paneTop[p] + row - 7);
         editor.barY = clamp16((editor.paneCursor[p] - editor.paneTop[p]) * 14L + firstBarY);
         if (p != paneCatalog) {

@@ -113,7 +113,7 @@ void redrawScreen() {
         editor.barX = g.barX;
         editor.barWidth = g.barWidth;
         editor.barY = clamp16((editor.paneCursor[p] - editor.paneTop[p]) * 14L + firstBarY);
-        drawRectangle(editor.barX, editor.barY, editor.barX + editor.barWidth, editor.barY + 14, p + 8);
+        drawBar(p + 8);
     }
     editor.activePane = editor.barPane;
     editor.barPane = clamp16(editor.barPane + 1);

@@ -45,10 +45,6 @@ void drawPane(int pane) {
     }
 }
 
-void drawBar(int colour) {
-    drawRectangle(editor.barX, editor.barY, editor.barX + editor.barWidth, editor.barY + 14, colour);
-}
-
 void clampBar(int pane) {
     if (editor.barY <= 72) {
         editor.barY = firstBarY;
@@ -64,6 +60,10 @@ void clampBar(int pane) {
 }  // namespace
 
 const PaneGeometry& paneGeometry(int pane) { return geometry[pane]; }
+
+void drawBar(int colour) {
+    drawRectangle(editor.barX, editor.barY, editor.barX + editor.barWidth, editor.barY + 14, colour);
+}
 
 void drawCatalogPane() { drawPane(paneCatalog); }
 void drawMissionPane() { drawPane(paneMission); }

@@ -14,6 +14,8 @@ void drawMissionPane();
 void drawSecretPane();
 void drawActivePane();
 void loadBarGeometry(int16_t pane);
+// The bar rectangle where barX, barY and barWidth put it; colour 0 erases it.
+void drawBar(int colour);
 void updateSelection();
 
 // Bar geometry per pane (index 1..3): left x, width, and the last top y.
