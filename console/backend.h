@@ -21,3 +21,6 @@ std::string backendReadKey(KeyWait wait);
 // Mouse driver reset: true when the host can report the mouse; reporting is
 // then on, and host reports go to mouseHostReport.
 bool backendMouseEnable();
+// The end signal that has come and not yet been acted on (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT), or 0: long work outside the waits asks here.
+int backendPendingSignal();

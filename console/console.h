@@ -68,6 +68,9 @@ struct ProgramEnd {
     std::string message;  // printed on stderr once the terminal is restored
 };
 [[noreturn]] void endProgram(int status);
+// Ends the program (ProgramEnd, 128 + N) when end signal N has come: for
+// work that may take long or block, such as reading a file.
+void checkInterrupt();
 // Shows the message and "Hit any key to return to system", waits for a key,
 // then ends the program with a non-zero status.
 [[noreturn]] void reportFailure(const std::string& message);

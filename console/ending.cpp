@@ -28,6 +28,10 @@ void openDisplay() {
 
 void endProgram(int status) { throw ProgramEnd{status, ""}; }
 
+void checkInterrupt() {
+    if (int sig = backendPendingSignal()) throw ProgramEnd{128 + sig, ""};
+}
+
 void reportFailure(const std::string& message) {
     // The editor's screen is of no further use: show the message where it
     // cannot be mistaken for part of it.

@@ -83,3 +83,5 @@ bool backendMouseEnable() {
     }
     return mouseAvailable;
 }
+
+int backendPendingSignal() { return 0; }

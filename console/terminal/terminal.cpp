@@ -410,3 +410,5 @@ bool backendMouseEnable() {
     cursesReports.clear();
     return true;
 }
+
+int backendPendingSignal() { return pendingEndSignal(); }
