@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "console/console.h"
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 

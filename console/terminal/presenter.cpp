@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/display.h"
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/terminal/terminal.h"
 
 namespace {

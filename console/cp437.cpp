@@ -1,6 +1,6 @@
 // Code page 437: the glyph of every byte, and stand-ins for terminals that
 // have no Unicode.
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-// Code page 437 as the terminal shows it.
-#include "console/terminal/cp437.h"
+// Code page 437: every byte has a printable glyph.
+#include "console/cp437.h"
 
 #include <gtest/gtest.h>
 
