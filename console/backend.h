@@ -1,25 +1,44 @@
 // The seam between the console and what presents it. Exactly one back end is
-// linked into a program: the terminal's, or the headless one of the tests.
+// linked into a program: the terminal's, the window's, or the headless one of
+// the tests. A back end opens and closes the display, presents the model, and
+// waits for the next thing that happens; the console does the rest (the
+// held-button schedule, the mouse driver, the key texts' meaning).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/hold_schedule.h"
 
 void backendOpen();     // take over the display; the model is blank
 void backendClose();    // give it back as it was; harmless when repeated or never opened
 void backendPresent();  // show what changed in the model
-// The next key text, or "" for a pass without a key. Presents the model
-// first. KeyWait (console.h) says how long it may wait: with a mouse button
-// held, both pass and idle wait for the next held-button pass (press, then an
-// initial delay, then a repeat interval), woken early only by a key, a press,
-// a release or a focus-out; with no button held, pass answers at once and
-// idle waits without limit. Mouse reports go to mouseHostReport; a motion
-// with no button held wakes an idle wait (the pointer cell is on screen).
-// May throw ProgramEnd (a signal, a hang-up, the end of a test script).
-std::string backendReadKey(KeyWait wait);
-// Mouse driver reset: true when the host can report the mouse; reporting is
-// then on, and host reports go to mouseHostReport.
+
+struct HostEvent {
+    enum Kind {
+        timedOut,      // the deadline passed
+        keyPressed,    // a key text (PC vocabulary); "" only from a test script
+        mouseReport,   // the mouse's state after a report
+        focusLost,     // releases made elsewhere never come
+        closeRequest,  // the user closed the program's window
+    };
+    Kind kind = timedOut;
+    std::string key;
+    int buttons = 0;  // mouse: down now, 1 left, 2 right, 4 middle
+    int pressed = 0;  // mouse: went down in this report, even if up again already
+    int x = 0;        // mouse: the pointer in display pixels
+    int y = 0;
+};
+
+// Presents what changed, then waits for the next event until the deadline,
+// or without limit when there is none; wait says what the program waits for. Resizes, exposures and the like are
+// the back end's own business. May throw ProgramEnd (a signal, a hang-up,
+// the end of a test script).
+HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline);
+
+// Mouse driver reset: true when the host can report the mouse; reports then
+// come as mouse events.
 bool backendMouseEnable();
 // The end signal that has come and not yet been acted on (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT), or 0: long work outside the waits asks here.

@@ -39,7 +39,7 @@ void reportFailure(const std::string& message) {
     writeLine(message);
     writeText("Hit any key to return to system");
     try {
-        while (backendReadKey(KeyWait::entry).empty()) {
+        while (readKey(KeyWait::entry).empty()) {
         }
     } catch (const ProgramEnd&) {
         // A signal or hang-up while waiting still ends as this failure.

@@ -25,7 +25,7 @@ std::string typeLine() {
     display.cursorVisible = true;
     display.cursorChanged = true;
     for (;;) {
-        std::string key = backendReadKey(KeyWait::entry);
+        std::string key = readKey(KeyWait::entry);
         if (key.size() != 1) continue;  // extended keys and idle wake-ups
         auto ch = static_cast<uint8_t>(key[0]);
         if (ch == 13) break;
@@ -136,5 +136,3 @@ int16_t enterInteger() {
         refuse(verdict);
     }
 }
-
-std::string readKey(KeyWait wait) { return backendReadKey(wait); }

@@ -11,12 +11,18 @@ MouseDriver mouseDriver;
 
 void resetMouseDriver() { mouseDriver = MouseDriver{}; }
 
-void mouseHostReport(int buttons, int col, int row) {
+MouseChange mouseHostReport(int buttons, int pressed, int x, int y) {
     buttons &= 7;
-    mouseDriver.pressedSincePoll |= buttons & ~mouseDriver.buttons;
+    pressed &= 7;
+    int before = mouseDriver.buttons;
+    int beforeCol = mouseDriver.x / cellWidth, beforeRow = mouseDriver.y / cellHeight;
+    mouseDriver.pressedSincePoll |= (buttons | pressed) & ~before;
     mouseDriver.buttons = buttons;
-    mouseDriver.x = (std::clamp(col, 1, screenCols) - 1) * cellWidth;
-    mouseDriver.y = (std::clamp(row, 1, screenRows) - 1) * cellHeight;
+    mouseDriver.x = std::clamp(x, 0, screenWidth - 1);
+    mouseDriver.y = std::clamp(y, 0, screenHeight - 1);
+    if (buttons != before || (pressed & ~before & ~buttons)) return MouseChange::buttons;
+    if (mouseDriver.x / cellWidth != beforeCol || mouseDriver.y / cellHeight != beforeRow) return MouseChange::moved;
+    return MouseChange::none;
 }
 
 void mouseHostReleaseAll() { mouseDriver.buttons = 0; }

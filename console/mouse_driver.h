@@ -16,9 +16,12 @@ struct MouseDriver {
 extern MouseDriver mouseDriver;
 
 void resetMouseDriver();
-// From a back end: buttons down now, pointer at text cell (col, row) from 1.
-// Cells beyond the display are clamped to its edge.
-void mouseHostReport(int buttons, int col, int row);
+
+enum class MouseChange { none, moved, buttons };
+// From a back end: the buttons down now, those that went down in this report
+// (even if already up again), and the pointer in display pixels, clamped to
+// the display. Says what changed: the buttons before the cell.
+MouseChange mouseHostReport(int buttons, int pressed, int x, int y);
 // Every button up, for a lost release or a focus change.
 void mouseHostReleaseAll();
 // True while the host pointer should be visible (hidden count 0).

@@ -1,6 +1,7 @@
 // The terminal's key and mouse decoding under arbitrary input: bytes as they
 // come from a terminal, with escapes for what ncurses hands over besides
 // characters. Key texts must keep their form and the driver its ranges.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +32,8 @@ void check(const TermEvent& event, HostMouse& host) {
         MouseChange change = applyMouseReport(host, event.mouse);
         require(host.buttons >= 0 && host.buttons <= 7);
         if (change == MouseChange::none) break;
-        if (event.mouse.pressed & ~before) mouseHostReport(before | event.mouse.pressed, host.col, host.row);
-        mouseHostReport(host.buttons, host.col, host.row);
+        mouseHostReport(host.buttons, event.mouse.pressed & ~before, (std::clamp(host.col, 1, 80) - 1) * 8,
+                        (std::clamp(host.row, 1, 25) - 1) * 14);
         int16_t ax = 3, bx = 0, cx = 0, dx = 0;
         mouseCall(ax, bx, cx, dx);
         require(bx >= 0 && bx <= 7 && cx >= 0 && cx <= 639 && dx >= 0 && dx <= 349);

@@ -253,25 +253,36 @@ TEST(Mouse, HostReportsWaitForTheStatusCall) {
     headlessMouseAvailable(true);
     ASSERT_EQ(mouseReset(), 1);
     struct Case {
-        int buttons, col, row;
-        int x, y;  // the status a poll right after reports
-    } const cases[] = {{1, 1, 1, 0, 0}, {0, 80, 25, 632, 336}, {2, 200, 99, 632, 336}, {0, -5, 0, 0, 0}};
+        int buttons, x, y;     // as the host reports them, in pixels
+        int statusX, statusY;  // the status a poll right after reports
+        MouseChange change;
+    } const cases[] = {{1, 0, 0, 0, 0, MouseChange::buttons},
+                       {1, 7, 13, 7, 13, MouseChange::none},
+                       {0, 639, 349, 639, 349, MouseChange::buttons},
+                       {0, 1600, 1400, 639, 349, MouseChange::none},
+                       {2, 1600, 1400, 639, 349, MouseChange::buttons},
+                       {0, -40, -14, 0, 0, MouseChange::buttons},
+                       {0, 8, 0, 8, 0, MouseChange::moved}};
     for (const Case& c : cases) {
-        mouseHostReport(c.buttons, c.col, c.row);
+        EXPECT_EQ(mouseHostReport(c.buttons, 0, c.x, c.y), c.change) << c.x << "," << c.y;
         int16_t ax = 3, bx = 0, cx = 0, dx = 0;
         mouseCall(ax, bx, cx, dx);
         EXPECT_EQ(bx, c.buttons);
-        EXPECT_EQ(cx, c.x);
-        EXPECT_EQ(dx, c.y);
-        EXPECT_EQ(cx / 8 + 1, std::clamp(c.col, 1, 80));
+        EXPECT_EQ(cx, c.statusX);
+        EXPECT_EQ(dx, c.statusY);
     }
-    // A press and a release between two polls are still seen down once.
-    mouseHostReport(2, 10, 10);
-    mouseHostReport(0, 10, 10);
+    // A press and a release between two polls are still seen down once,
+    // whether they come in two reports or in one.
+    mouseHostReport(2, 0, 80, 140);
+    mouseHostReport(0, 0, 80, 140);
     int16_t ax = 3, bx = 0, cx = 0, dx = 0;
     mouseCall(ax, bx, cx, dx);
     EXPECT_EQ(bx, 2);
     ax = 3;
     mouseCall(ax, bx, cx, dx);
     EXPECT_EQ(bx, 0);
+    EXPECT_EQ(mouseHostReport(0, 4, 80, 140), MouseChange::buttons);
+    ax = 3;
+    mouseCall(ax, bx, cx, dx);
+    EXPECT_EQ(bx, 4);
 }

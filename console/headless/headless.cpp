@@ -59,20 +59,27 @@ void backendPresent() {
     display.cursorChanged = false;
 }
 
-std::string backendReadKey(KeyWait wait) {
+HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     backendPresent();
+    // A pass due at once finds nothing new unless a button is held: then
+    // every pass waits for the next held-button pass, and takes a step.
     if (onRead) onRead(wait);
-    if (wait == KeyWait::pass && mouseDriver.buttons == 0) return "";
+    if (deadline && mouseDriver.buttons == 0) return HostEvent{};
     if (script.empty()) throw ProgramEnd{scriptEnded, ""};
     Step step = script.front();
     script.pop_front();
+    // The script says what the driver reports from now on, whatever the
+    // held-button schedule would make of it.
     if (step.mouse && mouseDriver.present) {
         mouseDriver.buttons = step.buttons;
         mouseDriver.pressedSincePoll = 0;
         mouseDriver.x = step.x;
         mouseDriver.y = step.y;
     }
-    return step.key;
+    HostEvent event;
+    event.kind = HostEvent::keyPressed;
+    event.key = step.key;
+    return event;
 }
 
 bool backendMouseEnable() {

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/mouse_driver.h"
+#include "console/pc_keys.h"
+
 // One unit of input as ncurses hands it over.
 struct TermInput {
     enum Kind { none, character, keyCode };
@@ -56,51 +59,8 @@ TermEvent parserTimeout(InputParser& parser);
 // nothing is pending.
 int parserWaitMs(const InputParser& parser);
 
-// The keys that have PC variants, and the variants a terminal reports.
-enum class BaseKey {
-    up,
-    down,
-    left,
-    right,
-    home,
-    end,
-    pageUp,
-    pageDown,
-    insert,
-    del,
-    centre,
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    enter,
-    backspace,
-    tab,
-    esc,
-    focusIn,
-    focusOut,  // not keys, but ncurses may decode them as such
-    literal,   // a plain character: KeyRef::literal
-};
-enum class Modifier { plain, shift, ctrl, alt, none };
-
-struct KeyRef {
-    BaseKey base = BaseKey::literal;
-    Modifier mod = Modifier::none;
-    char literal = 0;
-};
-
 // The xterm modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...) as a PC variant.
 Modifier modifierFromParameter(int parameter);
-// The key text of a variant: "" where the PC has no such key.
-std::string keyRefText(KeyRef ref);
 // What a key code means: those bound at run time for this terminal first,
 // then ncurses' standard codes. mod none: not a key of ours.
 KeyRef keyCodeRef(int code);
@@ -123,6 +83,5 @@ struct HostMouse {
     int col = 1;
     int row = 1;
 };
-enum class MouseChange { none, moved, buttons };
 // Applies a report; says what it changed, the buttons before the cell.
 MouseChange applyMouseReport(HostMouse& host, const MouseReport& report);

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -27,12 +28,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A held button: one pass at the press, then after the delay one pass every
-// repeat period. Motion while held waits for the next of them, so that a
-// quick click acts once even when the pointer slips to the next row.
-constexpr auto holdDelay = std::chrono::milliseconds(300);
-constexpr auto holdRepeat = std::chrono::milliseconds(75);
 
 // Press, release and every motion (1002 where a terminal lacks 1003), in the
 // SGR form where the terminal has it, and focus reports.
@@ -52,7 +47,6 @@ bool mouseOn = false;
 bool tooSmall = false;
 InputParser parser;
 HostMouse host;
-Clock::time_point nextHoldPass;
 int readyButEmpty = 0;  // waits that found input ready and reads that found none
 
 enum class Read { got, timedOut, interrupted, hungUp };
@@ -208,19 +202,18 @@ Read nextEvent(int timeoutMs, TermEvent& event) {
     }
 }
 
-// Feeds a report to the driver; true when it calls for a pass now.
-bool takeMouseReport(const MouseReport& report) {
+// A report as the state the driver takes: the buttons down after it, those
+// that went down in it, and the pointer's cell in display pixels.
+HostEvent mouseEvent(const MouseReport& report) {
     int before = host.buttons;
-    MouseChange change = applyMouseReport(host, report);
-    if (change == MouseChange::none) return false;
-    // The down state first, so that a press released in the same report is still seen.
-    if (report.pressed & ~before) mouseHostReport(before | report.pressed, host.col, host.row);
-    mouseHostReport(host.buttons, host.col, host.row);
-    if (change == MouseChange::buttons) {
-        nextHoldPass = Clock::now() + holdDelay;
-        return true;
-    }
-    return host.buttons == 0;  // the pointer moved: "Mouse X:" and "Mouse Y:" follow it
+    applyMouseReport(host, report);
+    HostEvent event;
+    event.kind = HostEvent::mouseReport;
+    event.buttons = host.buttons;
+    event.pressed = report.pressed & ~before;
+    event.x = (std::clamp(host.col, 1, screenCols) - 1) * cellWidth;
+    event.y = (std::clamp(host.row, 1, screenRows) - 1) * cellHeight;
+    return event;
 }
 
 // ncurses' own reports (gpm) wait here to be taken one by one, as the
@@ -237,10 +230,10 @@ void queueCursesMouse() {
     cursesReports.insert(cursesReports.end(), reports.rbegin(), reports.rend());
 }
 
-int waitFor(KeyWait wait) {
-    if (wait == KeyWait::entry) return -1;
-    if (host.buttons != 0) return millisecondsUntil(nextHoldPass);
-    return wait == KeyWait::pass ? 0 : -1;
+int waitMs(std::optional<TimePoint> deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - consoleNow()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
 }  // namespace
@@ -337,7 +330,7 @@ void backendPresent() {
     presentModel();
 }
 
-std::string backendReadKey(KeyWait wait) {
+HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
     backendPresent();
     for (;;) {
@@ -353,44 +346,36 @@ std::string backendReadKey(KeyWait wait) {
             event.mouse = cursesReports.front();
             cursesReports.pop_front();
         } else {
-            read = nextEvent(waitFor(wait), event);
+            read = nextEvent(waitMs(deadline), event);
         }
         if (read == Read::hungUp) throw ProgramEnd{128 + SIGHUP, ""};
         if (read == Read::interrupted) continue;
         if (read == Read::timedOut) {
-            if (wait == KeyWait::entry) continue;
-            if (host.buttons != 0) {
-                if (Clock::now() < nextHoldPass) continue;
-                nextHoldPass = Clock::now() + holdRepeat;
-                return "";
-            }
-            if (wait == KeyWait::pass) return "";
+            if (waitMs(deadline) == 0) return HostEvent{};
             continue;
         }
-        if (event.kind == TermEvent::keyText) {
+        switch (event.kind) {
+        case TermEvent::keyText:
             // Too small to be seen: only Q gets through, as the notice says.
             if (tooSmall && (wait == KeyWait::entry || (event.key != "q" && event.key != "Q"))) continue;
-            return event.key;
-        }
-        if (event.kind == TermEvent::resize) {
+            return HostEvent{HostEvent::keyPressed, event.key};
+        case TermEvent::resize:
             adaptToSize();
             backendPresent();
             continue;
-        }
-        if (event.kind == TermEvent::cursesMouse) {
-            queueCursesMouse();
-            continue;
-        }
-        if (event.kind == TermEvent::mouseReport) {
+        case TermEvent::cursesMouse: queueCursesMouse(); continue;
+        case TermEvent::mouseReport:
             if (!mouseOn || tooSmall) continue;
-            if (takeMouseReport(event.mouse) && wait != KeyWait::entry) return "";
-            continue;
-        }
-        if (event.kind == TermEvent::focusOut && host.buttons != 0) {
-            // Releases made elsewhere never come: let go of everything.
+            return mouseEvent(event.mouse);
+        case TermEvent::focusOut:
+            if (host.buttons == 0) continue;
             host.buttons = 0;
-            mouseHostReleaseAll();
-            if (wait != KeyWait::entry) return "";
+            {
+                HostEvent lost;
+                lost.kind = HostEvent::focusLost;
+                return lost;
+            }
+        default: continue;
         }
     }
 }

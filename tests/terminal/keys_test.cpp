@@ -115,7 +115,7 @@ TEST(KeyDecoder, TerminalsTurnTheirKeysIntoKeyTexts) {
 
 TEST(KeyDecoder, ReadingWithoutWaitAnswersAtOnce) {
     PtyTerminal pty("xterm-256color");
-    EXPECT_EQ(backendReadKey(KeyWait::pass), "");
+    EXPECT_EQ(readKey(KeyWait::pass), "");
 }
 
 TEST(KeyDecoder, AHangUpEndsAsSighupDoes) {
@@ -123,7 +123,7 @@ TEST(KeyDecoder, AHangUpEndsAsSighupDoes) {
     PtyTerminal pty("xterm-256color");
     pty.hangUp();
     try {
-        backendReadKey(KeyWait::idle);
+        readKey(KeyWait::idle);
         ADD_FAILURE() << "no end";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, 128 + SIGHUP);
@@ -137,7 +137,7 @@ TEST(KeyDecoder, AnEndSignalEndsTheWaitAndThenTheProgram) {
         PtyTerminal pty("xterm-256color");
         raise(sig);  // held until the wait lets it in
         try {
-            backendReadKey(KeyWait::entry);
+            readKey(KeyWait::entry);
             ADD_FAILURE() << "no end on signal " << sig;
         } catch (const ProgramEnd& end) {
             EXPECT_EQ(end.status, 128 + sig);
@@ -165,7 +165,7 @@ TEST(KeyDecoder, AnUnknownTerminalTypeIsNamed) {
     close(slave);
     close(master);
     PtyTerminal pty("xterm-256color");  // the terminal after them opens as usual
-    EXPECT_EQ(backendReadKey(KeyWait::pass), "");
+    EXPECT_EQ(readKey(KeyWait::pass), "");
 }
 
 }  // namespace

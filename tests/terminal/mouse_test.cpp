@@ -95,14 +95,14 @@ TEST(MouseDecoder, APressAndAReleaseAreEachAnsweredByAPass) {
     PtyTerminal pty("xterm-256color");
     ASSERT_EQ(mouseReset(), 1);
     pty.type(sgr(0, 40, 8) + sgr(0, 40, 8, true) + "k");
-    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(readKey(KeyWait::idle), "");
     EXPECT_EQ(status().buttons, 1);
-    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(readKey(KeyWait::idle), "");
     EXPECT_EQ(status().buttons, 0);
-    EXPECT_EQ(backendReadKey(KeyWait::idle), "k");
+    EXPECT_EQ(readKey(KeyWait::idle), "k");
     // Motion with no button held: a pass, so the statistics follow the pointer.
     pty.type(sgr(35, 41, 9));
-    EXPECT_EQ(backendReadKey(KeyWait::idle), "");
+    EXPECT_EQ(readKey(KeyWait::idle), "");
     EXPECT_EQ(status(), (Status{0, 320, 112}));
     alarm(0);
 }
@@ -112,7 +112,7 @@ TEST(MouseDecoder, WhileAnEntryWaitsReportsOnlyMoveTheDriver) {
     PtyTerminal pty("xterm-256color");
     ASSERT_EQ(mouseReset(), 1);
     pty.type(sgr(0, 2, 3) + sgr(0, 2, 3, true) + "z");
-    EXPECT_EQ(backendReadKey(KeyWait::entry), "z");
+    EXPECT_EQ(readKey(KeyWait::entry), "z");
     EXPECT_EQ(status(), (Status{1, 8, 28}));
     alarm(0);
 }

@@ -79,13 +79,13 @@ class PtyTerminal {
         std::vector<std::string> keys;
         type(bytes);
         while (keys.size() < expected) {
-            std::string key = backendReadKey(KeyWait::entry);
+            std::string key = readKey(KeyWait::entry);
             keys.push_back(key);
             drain();
         }
         type("\x01");
         for (;;) {
-            std::string key = backendReadKey(KeyWait::entry);
+            std::string key = readKey(KeyWait::entry);
             drain();
             if (key == "\x01") break;
             keys.push_back(key);

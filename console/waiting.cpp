@@ -1,0 +1,55 @@
+// Between passes: the next key text, paced. While no button is held a pass
+// that is due answers at once and an idle loop sleeps until something
+// happens; while one is held, passes follow the held-button schedule.
+#include "console/backend.h"
+#include "console/mouse_driver.h"
+
+namespace {
+
+HoldSchedule hold;
+
+std::optional<TimePoint> deadlineFor(KeyWait wait) {
+    if (wait == KeyWait::entry) return std::nullopt;
+    if (mouseDriver.buttons != 0) return hold.nextPass;
+    if (wait == KeyWait::pass) return consoleNow();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string readKey(KeyWait wait) {
+    for (;;) {
+        HostEvent event = backendWaitEvent(wait, deadlineFor(wait));
+        switch (event.kind) {
+        case HostEvent::timedOut:
+            if (wait == KeyWait::entry) break;
+            if (mouseDriver.buttons != 0) {
+                if (holdPassDue(hold, consoleNow())) return "";
+                break;
+            }
+            if (wait == KeyWait::pass) return "";
+            break;
+        case HostEvent::keyPressed: return event.key;
+        case HostEvent::mouseReport: {
+            if (!mouseDriver.present) break;
+            MouseChange change = mouseHostReport(event.buttons, event.pressed, event.x, event.y);
+            if (change == MouseChange::buttons) {
+                holdRestart(hold, consoleNow());
+                if (wait != KeyWait::entry) return "";
+            }
+            // With no button held the pointer's cell is on screen ("Mouse X:");
+            // motion while held waits for the next held-button pass, so that a
+            // quick click acts once even when the pointer slips a row.
+            if (change == MouseChange::moved && mouseDriver.buttons == 0 && wait != KeyWait::entry) return "";
+            break;
+        }
+        case HostEvent::focusLost:
+            if (mouseDriver.buttons != 0) {
+                mouseHostReleaseAll();
+                if (wait != KeyWait::entry) return "";
+            }
+            break;
+        case HostEvent::closeRequest: endProgram(0);
+        }
+    }
+}
