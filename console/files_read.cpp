@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "console/console.h"
@@ -13,7 +14,15 @@ namespace {
 constexpr size_t chunkSize = 64 * 1024;
 constexpr char ctrlZ = 26;
 
-bool endsRun(char byte) { return byte == 0 || byte == '\r' || byte == '\n' || byte == ctrlZ; }
+// The bytes that end a run of plain line text, as a table: one look per
+// byte instead of four comparisons.
+constexpr std::array<bool, 256> runEnders = [] {
+    std::array<bool, 256> table{};
+    for (char byte : {'\0', '\r', '\n', ctrlZ}) table[static_cast<unsigned char>(byte)] = true;
+    return table;
+}();
+
+bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
 
 // A read that an end signal may cut short; the signal then ends the program.
 ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {

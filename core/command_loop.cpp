@@ -54,9 +54,15 @@ void fileCommand(Work work) {
     }
 }
 
+// Emptied with their memory: a long name must not stay held while the next
+// mission is read.
+void emptyList(LevelList& list) {
+    for (std::string& name : list) std::string().swap(name);
+}
+
 void loadAnotherMission() {
-    editor.missionLevels.fill("");
-    editor.secretLevels.fill("");
+    emptyList(editor.missionLevels);
+    emptyList(editor.secretLevels);
     editor.secretFrom.fill(0);
     editor.numLevels = 0;
     editor.numSecrets = 0;

@@ -28,6 +28,9 @@ std::string readMission(TextInput& text, Mission& mission);
 // The writer: the mission in the canonical layout, each line ended by CR LF,
 // with the counts as they stand; the comment line ends with the version text.
 std::string missionBytes(const Mission& mission, const std::string& versionSuffix);
+// What a save does to the mission before it writes it: every count covers
+// the names its list shows, and the empty slots among the counted ones go.
+void compactMission(Mission& mission);
 // True when a level name survives the format: written as a level line and
 // as a secret line it reads back as the same name, and no key line claims it.
 bool levelNameSurvivesFile(const std::string& name);

@@ -1,5 +1,6 @@
 // The mission file reader. It never rejects a file: every line is tested as
 // each kind in turn, and what fits no kind is ignored.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,16 @@ bool startsWithKey(std::string_view line, std::string_view key) {
 }
 
 // The first ";" or tab from the given index on, or the line's length. (A
-// plain loop: find_first_of calls memchr once per character.)
+// table: find_first_of calls memchr once per character.)
+constexpr std::array<bool, 256> commentStarters = [] {
+    std::array<bool, 256> table{};
+    table[';'] = table['\t'] = true;
+    return table;
+}();
+
 size_t commentStart(std::string_view line, size_t from) {
     for (size_t i = from; i < line.size(); ++i)
-        if (line[i] == ';' || line[i] == '\t') return i;
+        if (commentStarters[static_cast<unsigned char>(line[i])]) return i;
     return line.size();
 }
 
@@ -173,13 +180,15 @@ Mission heldMission() {
     return mission;
 }
 
+// Exchanged, not assigned: a string assigned a short one keeps its old
+// memory, and a long text held before would stay held beside the new one.
 void holdMission(Mission&& mission) {
-    editor.missionName = std::move(mission.name);
-    editor.missionType = std::move(mission.type);
+    editor.missionName.swap(mission.name);
+    editor.missionType.swap(mission.type);
     editor.numLevels = mission.numLevels;
     editor.numSecrets = mission.numSecrets;
-    editor.missionLevels = std::move(mission.levels);
-    editor.secretLevels = std::move(mission.secrets);
+    editor.missionLevels.swap(mission.levels);
+    editor.secretLevels.swap(mission.secrets);
     editor.secretFrom = mission.from;
 }
 

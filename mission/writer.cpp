@@ -1,5 +1,6 @@
 // The mission file writer: the lists are compacted, then written in the one
 // canonical layout.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -28,35 +29,66 @@ int16_t countCoveringNames(const LevelList& list, int16_t count) {
     return count > listSize ? static_cast<int16_t>(listSize) : count;
 }
 
-// The exchanges stop at the last slot: a count at or past the lists' end must
-// not carry them beyond it, and slots past the lists hold nothing to remove.
-void compactLevels(LevelList& levels, int16_t& count) {
+using SlotOrder = std::array<int, listSize>;
+
+// Where each slot's entry goes when the empty slots among the first count
+// are removed by exchanges: each removal carries the empty entry, step by
+// step, up to the first riders slots past the count (two for the mission
+// list, one for the secret list), so that the entries between move down one
+// place. Done step by step that is quadratic; in one pass: the names keep
+// their order, the riders follow them, and the removed entries stand after
+// these, the first removed last. Near the end of the lists the exchanges stop
+// at the last slot, which makes removed entries riders: those few removals
+// are done step by step.
+SlotOrder compactionOrder(const LevelList& names, int16_t& count, int riders) {
+    SlotOrder order;
+    for (int k = 0; k < listSize; ++k) order[k] = k;
     if (count > listSize) count = listSize;
     int i = 0;
-    while (i < count) {
-        if (levels[i].empty()) {
-            for (int j = i; j <= count && j < lastSlot; ++j) std::swap(levels[j], levels[j + 1]);
+    while (i < count && count - 1 + riders > lastSlot) {
+        if (names[order[i]].empty()) {
+            std::rotate(order.begin() + i, order.begin() + i + 1, order.end());
             --count;
         } else {
             ++i;
         }
     }
+    if (i >= count) return order;
+    SlotOrder after = order;
+    int kept = i;
+    int removed = 0;
+    int last = count - 1 + riders;  // the last slot that the exchanges reach
+    for (int k = i; k < count; ++k) {
+        if (!names[order[k]].empty())
+            after[kept++] = order[k];
+        else
+            after[last - removed++] = order[k];
+    }
+    for (int r = 0; r < riders; ++r) after[kept + r] = order[count + r];
+    count = static_cast<int16_t>(kept);
+    return after;
+}
+
+template <typename Slots>
+void reorder(Slots& slots, const SlotOrder& order) {
+    bool moves = false;
+    for (int k = 0; k < listSize && !moves; ++k) moves = order[k] != k;
+    if (!moves) return;
+    Slots moved;
+    for (int k = 0; k < listSize; ++k) moved[k] = std::move(slots[order[k]]);
+    slots = std::move(moved);
+}
+
+void compactLevels(LevelList& levels, int16_t& count) {
+    if (count <= 0) return;
+    reorder(levels, compactionOrder(levels, count, 2));
 }
 
 void compactSecrets(LevelList& secrets, std::array<int16_t, listSize>& from, int16_t& count) {
-    if (count > listSize) count = listSize;
-    int i = 0;
-    while (i < count) {
-        if (secrets[i].empty()) {
-            --count;
-            for (int j = i; j <= count && j < lastSlot; ++j) {
-                std::swap(secrets[j], secrets[j + 1]);
-                std::swap(from[j], from[j + 1]);
-            }
-        } else {
-            ++i;
-        }
-    }
+    if (count <= 0) return;
+    SlotOrder order = compactionOrder(secrets, count, 1);
+    reorder(secrets, order);
+    reorder(from, order);
 }
 
 void addLine(std::string& bytes, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -68,6 +100,13 @@ void addLine(std::string& bytes, std::string_view a, std::string_view b = {}, st
 void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
 
 void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
+
+void compactMission(Mission& mission) {
+    mission.numLevels = countCoveringNames(mission.levels, mission.numLevels);
+    mission.numSecrets = countCoveringNames(mission.secrets, mission.numSecrets);
+    compactLevels(mission.levels, mission.numLevels);
+    if (mission.numSecrets > 0) compactSecrets(mission.secrets, mission.from, mission.numSecrets);
+}
 
 std::string missionBytes(const Mission& mission, const std::string& versionSuffix) {
     std::string bytes;
@@ -97,10 +136,7 @@ void saveMission() {
     std::string failure;
     try {
         Mission mission = heldMission();
-        mission.numLevels = countCoveringNames(mission.levels, mission.numLevels);
-        mission.numSecrets = countCoveringNames(mission.secrets, mission.numSecrets);
-        compactLevels(mission.levels, mission.numLevels);
-        if (mission.numSecrets > 0) compactSecrets(mission.secrets, mission.from, mission.numSecrets);
+        compactMission(mission);
         // "dir/" or an extension alone would make a file with no name at all.
         if (base.empty() || base.back() == '/')
             failure = "Bad file name";
