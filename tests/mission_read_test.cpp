@@ -389,3 +389,32 @@ TEST(MissionReader, UnreadableFileEndsWithItsMessage) {
         },
         testing::ExitedWithCode(1), "");
 }
+
+// While editing, a mission that cannot be read is reported and editing goes
+// on: F1 has emptied the lists and taken the name, the title and type stay
+// as they were, and the screen shows the editor again.
+TEST(MissionReader, F1WithAnUnreadableFileReturnsToTheEditor) {
+    ScratchDir dir;
+    dir.write("one.msn", "name = One\r\ntype = anarchy\r\nnum_levels = 1\r\na.rdl\r\n");
+    ASSERT_EQ(symlink("/proc/self/mem", "broken.msn"), 0);  // reading it fails (EIO)
+    resetEditor();
+    bool shown = false;
+    headlessOnRead([&](KeyWait) {
+        if (screenText(1, 1, 18) == "Input/output error" && screenText(2, 1, 23) == "Hit any key to continue")
+            shown = true;
+    });
+    headlessKey(keys::f1);
+    headlessKeys("broken\r");
+    headlessKey("x");
+    headlessKey("q");
+    EXPECT_EQ(runEditor("one"), 0);
+    headlessOnRead(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(editor.missionFileBase, "broken");
+    EXPECT_EQ(editor.missionName, "One");
+    EXPECT_EQ(editor.missionType, "anarchy");
+    EXPECT_EQ(editor.numLevels, 0);
+    EXPECT_EQ(editor.missionLevels[0], "");
+    EXPECT_NE(screenRow(2).find("File:  broken"), std::string::npos);
+    EXPECT_NE(screenRow(2).find("One"), std::string::npos);
+}
