@@ -211,7 +211,8 @@ void runCommandLoop() {
         try {
             runPass();
         } catch (const std::bad_alloc&) {
-            // Whatever ran out of memory is left undone; the lists stay whole.
+            // What the pass had done stands, and every list and count is still
+            // whole: the report, and editing goes on.
             reportAndRedraw(outOfMemory);
         }
     }

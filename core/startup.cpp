@@ -32,7 +32,7 @@ void buildCatalog() {
 
 namespace {
 
-// Start-up as the spec of the editor has it, up to the command loop.
+// Start-up, up to the command loop.
 void prepareEditor() {
     editor.missionFileBase = commandTail();
     openDisplay();

@@ -116,16 +116,19 @@ void readLine(Mission& mission, LinesDue& due, std::string& line) {
     if (startsWithKey(line, "NUM_LEVELS")) readCount(line, 10, mission.numLevels, due.levels);
     if (startsWithKey(line, "NUM_SECRETS")) readCount(line, 11, mission.numSecrets, due.secrets);
 
+    // Each text gets memory of its own size (assigned, a string would keep
+    // the memory of a longer text it held before).
+    auto copy = [&](const Store& store) { std::string(line, store.part.start, store.part.length).swap(*store.text); };
     int largest = -1;
     for (int i = 0; i < count; ++i)
         if (largest < 0 || stores[i].part.length > stores[largest].part.length) largest = i;
     for (int i = 0; i < count; ++i)
-        if (i != largest) stores[i].text->assign(line, stores[i].part.start, stores[i].part.length);
+        if (i != largest) copy(stores[i]);
     if (largest < 0) return;
     Part part = stores[largest].part;
     // A short text in a long line's memory would keep all of it.
     if (part.length < line.capacity() / 2) {
-        stores[largest].text->assign(line, part.start, part.length);
+        copy(stores[largest]);
         return;
     }
     line.resize(part.start + part.length);

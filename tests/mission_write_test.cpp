@@ -239,7 +239,7 @@ TEST(MissionWriter, CompactionMatchesTheExchangesOneByOne) {
         bool secret = rng() % 2;
         SCOPED_TRACE(testing::Message() << "round " << round << " count " << count << " secret " << secret);
 
-        // The exchanges as they are specified.
+        // The exchanges one by one, as the writer once did them.
         LevelList expected = names;
         std::array<int16_t, listSize> expectedFrom = from;
         int16_t expectedCount = count > listSize ? int16_t(listSize) : count;
