@@ -12,6 +12,9 @@
 namespace {
 
 constexpr size_t chunkSize = 64 * 1024;
+// Shorter lines grow by doubling, which costs little at their size; a longer
+// one has the rest of its length looked up (read twice) and is reserved once.
+constexpr size_t lookAheadFrom = 1024 * 1024;
 constexpr char ctrlZ = 26;
 
 // The bytes that end a run of plain line text, as a table: one look per
@@ -67,7 +70,7 @@ bool peekByte(TextInput& file, char& byte) {
     return false;
 }
 
-// A line that runs on past the buffer: in a regular file its remaining
+// A long line that runs on past the buffer: in a regular file its remaining
 // length is looked up first, so that the line's memory is taken once at its
 // size instead of growing by doubling (which needs up to twice as much).
 // The bytes are read again afterwards, from the page cache.
@@ -136,8 +139,10 @@ bool readTextLine(TextInput& file, std::string& line) {
         line.append(start, stop);
         file.position += static_cast<size_t>(stop - start);
         if (stop == end) {
-            if (!looked) reserveRestOfLine(file, line);
-            looked = true;
+            if (!looked && line.size() >= lookAheadFrom) {
+                reserveRestOfLine(file, line);
+                looked = true;
+            }
             continue;
         }
         if (*stop == 0) {
