@@ -149,6 +149,25 @@ TEST(TextLines, LongLinesAcrossBufferBoundaries) {
     EXPECT_EQ(lines[2], "z");
 }
 
+// A long line of a regular file is held at its size, not at the next
+// doubling: its length is looked up first, NULs left out.
+TEST(TextLines, ALongLineTakesItsSizeOnce) {
+    ScratchDir dir;
+    std::string line(5'000'000, 'x');
+    std::string bytes;
+    for (size_t at = 0; at < line.size(); at += 100'000) bytes += line.substr(at, 100'000) + std::string(3, '\0');
+    dir.write("t.txt", bytes + "\r\nnext");
+    TextInput file;
+    ASSERT_EQ(openTextFile(file, "t.txt"), "");
+    std::string read;
+    ASSERT_TRUE(readTextLine(file, read));
+    EXPECT_EQ(read, line);
+    EXPECT_LE(read.capacity(), line.size() + 64 * 1024);
+    ASSERT_TRUE(readTextLine(file, read));
+    EXPECT_EQ(read, "next");
+    closeTextFile(file);
+}
+
 TEST(TextLines, OpeningAndReadingFailuresAreReported) {
     ScratchDir dir;
     makeDirectories("d");
