@@ -154,21 +154,17 @@ std::string readMission(TextInput& text, Mission& mission) {
 bool levelNameSurvivesFile(const std::string& name) {
     for (const char* key : {"NAME", "TYPE", "NUM_LEVELS", "NUM_SECRETS"})
         if (startsWithKey(name, key)) return false;
-    // The same name, written as the writer writes it and read back.
-    for (bool secret : {false, true}) {
-        Mission written;
-        (secret ? written.numSecrets : written.numLevels) = 1;
-        (secret ? written.secrets : written.levels)[0] = name;
-        std::string bytes = missionBytes(written, "");
-        Mission read;
-        TextInput text;
-        openTextBytes(text, bytes);
-        readMission(text, read);
-        if ((secret ? read.secrets : read.levels)[0] != name || read.numLevels != written.numLevels ||
-            read.numSecrets != written.numSecrets || !read.name.empty() || !read.type.empty())
-            return false;
-    }
-    return true;
+    // No key line can claim it, so one file with both lines shows all the
+    // rest: a line end that splits a line, a cut, a trim.
+    Mission written;
+    written.numLevels = written.numSecrets = 1;
+    written.levels[0] = written.secrets[0] = name;
+    std::string bytes = missionBytes(written, "");
+    Mission read;
+    TextInput text;
+    openTextBytes(text, bytes);
+    readMission(text, read);
+    return read.levels[0] == name && read.secrets[0] == name && read.numLevels == 1 && read.numSecrets == 1;
 }
 
 Mission heldMission() {
