@@ -74,3 +74,14 @@ void checkInterrupt();
 // Shows the message and "Hit any key to return to system", waits for a key,
 // then ends the program with a non-zero status.
 [[noreturn]] void reportFailure(const std::string& message);
+// A failure that the program survives: work that cannot be done (a file
+// that cannot be read or written) throws it, and the command that started
+// the work reports it with showFailure and goes on.
+struct Failure {
+    std::string message;
+};
+// The message of an allocation failure.
+inline constexpr const char* outOfMemory = "Out of memory";
+// Shows the message on row 1 and "Hit any key to continue" on row 2 of a
+// cleared screen and waits for a key; the caller then redraws its screen.
+void showFailure(const std::string& message);

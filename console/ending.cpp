@@ -32,17 +32,27 @@ void checkInterrupt() {
     if (int sig = backendPendingSignal()) throw ProgramEnd{128 + sig, ""};
 }
 
-void reportFailure(const std::string& message) {
-    // The editor's screen is of no further use: show the message where it
-    // cannot be mistaken for part of it.
+namespace {
+
+// The message where it cannot be mistaken for part of the editor's screen,
+// the prompt below it, and one key.
+void showAndWait(const std::string& message, const char* prompt) {
     clearScreen();
     writeLine(message);
-    writeText("Hit any key to return to system");
+    writeText(prompt);
+    while (readKey(KeyWait::entry).empty()) {
+    }
+}
+
+}  // namespace
+
+void reportFailure(const std::string& message) {
     try {
-        while (readKey(KeyWait::entry).empty()) {
-        }
+        showAndWait(message, "Hit any key to return to system");
     } catch (const ProgramEnd&) {
         // A signal or hang-up while waiting still ends as this failure.
     }
     throw ProgramEnd{1, message};
 }
+
+void showFailure(const std::string& message) { showAndWait(message, "Hit any key to continue"); }

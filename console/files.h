@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Directory search in the current directory: names matching the pattern
@@ -28,50 +29,43 @@ std::string findDirectoryCaseBlind(const std::string& path);
 // "Bad file name", "Permission denied", "Disk full", or the system's own.
 std::string fileErrorMessage(int error);
 
-// A text file read by DOS line rules: a carriage return ends a line and a line
-// feed right after it belongs to that line end; any other line feed is an
-// ordinary character, and so is a carriage return right after such a line
-// feed; NUL bytes are dropped; Ctrl-Z ends the file; a line has no length limit.
+// A text file read line by line: a carriage return, a line feed, or the two
+// as a pair (CR LF) end a line, so that DOS, Linux and mixed files all read
+// as their lines; NUL bytes are dropped; Ctrl-Z ends the file; a line has no
+// length limit, and a long line of a regular file takes its memory at once,
+// not by doubling.
 struct TextInput {
-    int fd = -1;
-    std::vector<char> buffer;
-    size_t position = 0;  // next unread byte of buffer
-    size_t filled = 0;    // bytes of buffer that hold file data
-    bool ended = false;   // end of data or Ctrl-Z reached
-    std::string error;    // first failure, as fileErrorMessage gives it
+    int fd = -1;                 // -1 for bytes given in memory
+    std::vector<char> chunk;     // file data as read
+    const char* data = nullptr;  // the bytes at hand: chunk's, or the caller's
+    size_t position = 0;         // next unread byte of data
+    size_t filled = 0;           // bytes of data that hold file data
+    bool ended = false;          // end of data or Ctrl-Z reached
+    off_t offset = 0;            // file bytes read so far
+    bool regular = false;        // a regular file: a long line's length can be looked up first
+    std::string error;           // first failure, as fileErrorMessage gives it
 };
 
 // "" on success, else the message.
 std::string openTextFile(TextInput& file, const std::string& path);
+// The same rules over bytes in memory, which must outlive the reading.
+void openTextBytes(TextInput& file, std::string_view bytes);
 // True when no further line is to come (also after a failure: see file.error).
 bool textFileEnded(TextInput& file);
 // The next line, without its line end. False at the end or on a failure.
+// Between chunks and after an interrupted read, an end signal that has come
+// ends the program (checkInterrupt).
 bool readTextLine(TextInput& file, std::string& line);
 void closeTextFile(TextInput& file);
 
-// A text file written safely: the lines go to a temporary file in the target's
-// directory, which replaces the target only once it is complete and on disk.
-// Until then, and after any failure, the previous file is untouched.
-struct TextOutput {
-    int fd = -1;
-    std::string target;      // the file that the finished output replaces
-    std::string temporary;   // where the lines go meanwhile
-    std::string buffer;      // lines not yet written out
-    bool replacing = false;  // the target exists: keep its permissions and owner
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    std::string error;  // first failure
-};
-
-// Resolves the target for a save: the existing file whose name matches the
-// path without regard to case (directories the same way), or else the path as
-// given. "" on success, else the message; nothing is left behind on failure.
-std::string createTextFile(TextOutput& file, const std::string& path);
-// Appends the line and CR LF.
-void writeTextLine(TextOutput& file, const std::string& line);
-// Writes out, syncs and puts the file in place. "" on success, else the
-// message; on failure the temporary file is removed.
-std::string finishTextFile(TextOutput& file);
-// Drops an unfinished output, removing its temporary file.
-void abandonTextFile(TextOutput& file);
+// Saves the bytes as the file that the path names: the existing file whose
+// name matches without regard to case (directories the same way), through
+// any symbolic link to the file it names, or else a new file as the path
+// gives it. The file keeps its owner, group, mode, links and place. Where a
+// replacement by rename keeps all of these (a writable directory, the
+// saver's own file or root, a single link), the bytes go to a temporary file
+// that replaces the old one once complete and on disk; otherwise the file is
+// rewritten in place, its old bytes kept in memory and written back after any
+// failure. "" on success, else the message; the previous file is then as it
+// was and no temporary file is left.
+std::string saveTextFile(const std::string& path, std::string_view bytes);

@@ -1,6 +1,5 @@
-// Text files written so that a failure never costs the previous file: a
-// temporary file in the same directory takes the lines and replaces the
-// target by a rename only once it is complete and on disk.
+// Files saved so that a failure never costs the previous file, and a
+// success keeps what the file was: its owner, group, mode, links and place.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,32 +13,41 @@
 
 namespace {
 
-constexpr size_t chunkSize = 64 * 1024;
 constexpr int temporaryAttempts = 100;
+constexpr int linkLimit = 40;  // as the kernel's own limit on nested links
 
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-void recordFailure(TextOutput& file, int error) {
-    if (file.error.empty()) file.error = fileErrorMessage(error);
+// Writes all of the bytes at the offset; 0 or the error. An interrupted
+// write goes on: a save in progress completes.
+int writeAll(int fd, std::string_view bytes, off_t at) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return errno;
+        if (wrote == 0) return ENOSPC;
+        done += static_cast<size_t>(wrote);
+    }
+    return 0;
 }
 
-void writeBuffer(TextOutput& file) {
-    size_t done = 0;
-    while (file.error.empty() && done < file.buffer.size()) {
-        ssize_t wrote = write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) {
-            recordFailure(file, errno);
-        } else if (wrote == 0) {
-            recordFailure(file, ENOSPC);
-        } else {
-            done += static_cast<size_t>(wrote);
-        }
+// The file that a link names, followed to its end, also when that file does
+// not exist yet (a save through a dangling link creates it).
+std::string followLinks(std::string path) {
+    for (int depth = 0; depth < linkLimit; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string to(PATH_MAX, '\0');
+        ssize_t n = readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0) return path;
+        to.resize(static_cast<size_t>(n));
+        path = to[0] == '/' ? to : directoryOf(path) + to;
     }
-    file.buffer.clear();
+    return path;
 }
 
 // Which file a save replaces: the existing one whose name matches without
@@ -62,96 +70,113 @@ std::string resolveTarget(const std::string& path, std::string& target) {
         if (dir.empty()) return "Path not found";
         target = dir == "." && slash == std::string::npos ? name : (dir.back() == '/' ? dir : dir + "/") + name;
     }
-    // Through a link, the file it names is replaced and the link stays.
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    // Through a link, the file it names is saved and the link stays.
+    target = followLinks(target);
     return "";
 }
 
-}  // namespace
-
-std::string createTextFile(TextOutput& file, const std::string& path) {
-    file = TextOutput{};
-    std::string target;
-    std::string message = resolveTarget(path, target);
-    if (!message.empty()) return message;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return fileErrorMessage(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-        // A file that nobody may write is read-only for everyone, root
-        // included, as the DOS attribute is; and the rename must not get
-        // round the permissions of a file that this user may not write.
-        if ((st.st_mode & 0222) == 0) return fileErrorMessage(EACCES);
-        if (access(target.c_str(), W_OK) != 0) return fileErrorMessage(errno);
-        file.replacing = true;
-        file.mode = st.st_mode & 07777;
-        file.owner = st.st_uid;
-        file.group = st.st_gid;
-    } else if (errno != ENOENT) {
-        return fileErrorMessage(errno);
-    }
+// The bytes go to a new file beside the target, which takes its place by a
+// rename once it is complete and on disk. Returns 0 or the error; EPERM from
+// fchown means the new file could not be given the old one's owner and group.
+int saveByRename(const std::string& target, std::string_view bytes, const struct stat* old) {
     // A short hidden name of our own, so that a target name at the length
     // limit still leaves room and the directory search never lists it.
     static unsigned serial = 0;
     std::string dir = directoryOf(target);
-    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        std::string temporary = dir + ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        file.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd >= 0) {
-            file.temporary = temporary;
-            file.target = target;
-            return "";
-        }
-        if (errno != EEXIST) return fileErrorMessage(errno);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
+        temporary = dir + ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
     }
-    return fileErrorMessage(EEXIST);
-}
-
-void writeTextLine(TextOutput& file, const std::string& line) {
-    if (!file.error.empty()) return;
-    file.buffer.append(line);
-    file.buffer.append("\r\n");
-    if (file.buffer.size() >= chunkSize) writeBuffer(file);
-}
-
-std::string finishTextFile(TextOutput& file) {
-    writeBuffer(file);
-    if (file.error.empty() && file.replacing) {
-        // Only root may give the file to its old owner; anyone else's new
-        // file is their own, as any file they create.
-        if (fchown(file.fd, file.owner, file.group) != 0 && errno != EPERM) recordFailure(file, errno);
-        if (fchmod(file.fd, file.mode) != 0) recordFailure(file, errno);
+    if (fd < 0) return EEXIST;
+    int error = 0;
+    if (old && fchown(fd, old->st_uid, old->st_gid) != 0) error = errno;
+    if (!error && old && fchmod(fd, old->st_mode & 07777) != 0) error = errno;
+    if (!error) error = writeAll(fd, bytes, 0);
+    if (!error && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        return error;
     }
-    if (file.error.empty() && fsync(file.fd) != 0) recordFailure(file, errno);
-    int fd = file.fd;
-    file.fd = -1;
-    if (close(fd) != 0) recordFailure(file, errno);
-    if (file.error.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) recordFailure(file, errno);
-    if (!file.error.empty()) {
-        std::string message = file.error;
-        abandonTextFile(file);
-        return message;
-    }
-    file.temporary.clear();
     // The rename itself is on disk only once the directory is.
-    std::string dir = directoryOf(file.target);
     int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);
     }
-    return "";
+    return 0;
 }
 
-void abandonTextFile(TextOutput& file) {
-    if (file.fd >= 0) close(file.fd);
-    file.fd = -1;
-    if (!file.temporary.empty()) unlink(file.temporary.c_str());
-    file.temporary.clear();
-    file.buffer.clear();
+// The same file takes the new bytes, so that its owner, group, mode and
+// links stay whatever they are. Its old bytes are kept, and after any failure
+// written back over the part already overwritten (room that the file held
+// already, so this cannot run out of space). Returns 0 or the first error.
+int saveInPlace(const std::string& target, std::string_view bytes) {
+    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::string old;
+    int error = 0;
+    try {
+        for (char chunk[65536];;) {
+            ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) error = errno;
+            if (got <= 0) break;
+            old.append(chunk, static_cast<size_t>(got));
+        }
+    } catch (...) {
+        close(fd);  // no room to keep the old bytes: nothing is written
+        throw;
+    }
+    bool touched = false;
+    if (!error) {
+        touched = true;
+        error = writeAll(fd, bytes, 0);
+    }
+    if (!error && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    if (!error && fsync(fd) != 0) error = errno;
+    if (error && touched) {
+        writeAll(fd, old, 0);
+        if (ftruncate(fd, static_cast<off_t>(old.size())) == 0) fsync(fd);
+    }
+    if (close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace
+
+std::string saveTextFile(const std::string& path, std::string_view bytes) {
+    std::string target;
+    std::string message = resolveTarget(path, target);
+    if (!message.empty()) return message;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fileErrorMessage(errno);
+        int error = saveByRename(target, bytes, nullptr);
+        return error ? fileErrorMessage(error) : "";
+    }
+    if (!S_ISREG(st.st_mode)) return fileErrorMessage(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    // A file that nobody may write is read-only for everyone, root included,
+    // as the DOS attribute is; and no way of saving may get round the
+    // permissions of a file that this user may not write.
+    if ((st.st_mode & 0222) == 0) return fileErrorMessage(EACCES);
+    if (access(target.c_str(), W_OK) != 0) return fileErrorMessage(errno);
+    // A rename gives the directory a new file: it keeps the old one's owner
+    // only when the saver is that owner or root, its links only when it has
+    // no others, and needs a directory that the saver may write.
+    std::string dir = directoryOf(target);
+    bool renameKeepsAll = st.st_nlink == 1 && (geteuid() == 0 || st.st_uid == geteuid()) &&
+                          access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
+    if (renameKeepsAll) {
+        int error = saveByRename(target, bytes, &st);
+        // A group that the saver does not belong to cannot be given to a new
+        // file: the old one keeps it if it is written in place.
+        if (error != EPERM && error != EACCES) return error ? fileErrorMessage(error) : "";
+    }
+    int error = saveInPlace(target, bytes);
+    return error ? fileErrorMessage(error) : "";
 }

@@ -1,4 +1,7 @@
 // The command loop: one key text per pass, through the two dispatch tables.
+#include <new>
+#include <string>
+
 #include "console/console.h"
 #include "console/mouse_driver.h"
 #include "core/core.h"
@@ -31,14 +34,53 @@ void enterFileBase() {
     if (!entered.empty()) editor.missionFileBase = entered;
 }
 
+// A load or save that fails is shown and editing goes on: the work of the
+// command is undone (loadMission and saveMission change nothing when they
+// fail), and what the command did before it stays, as F1's emptied lists
+// and the name it took; F3's new name is dropped with its failed save.
+void reportAndRedraw(const std::string& message) {
+    showFailure(message);
+    redrawScreen();
+}
+
+template <typename Work>
+void fileCommand(Work work) {
+    try {
+        work();
+    } catch (const Failure& failure) {
+        reportAndRedraw(failure.message);
+    } catch (const std::bad_alloc&) {
+        reportAndRedraw(outOfMemory);
+    }
+}
+
+// Emptied with their memory: a long name must not stay held while the next
+// mission is read.
+void emptyList(LevelList& list) {
+    for (std::string& name : list) std::string().swap(name);
+}
+
 void loadAnotherMission() {
-    editor.missionLevels.fill("");
-    editor.secretLevels.fill("");
+    emptyList(editor.missionLevels);
+    emptyList(editor.secretLevels);
     editor.secretFrom.fill(0);
     editor.numLevels = 0;
     editor.numSecrets = 0;
     enterFileBase();
-    loadMission();
+    fileCommand(loadMission);
+}
+
+void saveUnderAnotherName() {
+    std::string before = editor.missionFileBase;
+    enterFileBase();
+    fileCommand([&] {
+        try {
+            saveMission();
+        } catch (...) {
+            editor.missionFileBase = before;
+            throw;
+        }
+    });
 }
 
 void toggleType() {
@@ -110,12 +152,9 @@ void dispatchExtendedKey(uint8_t scanCode) {
         break;
     case 0x52: insertEntry(); break;
     case 0x53: deleteEntry(); break;
-    case 0x3B: loadAnotherMission(); break;  // F1
-    case 0x3C: saveMission(); break;         // F2
-    case 0x3D:                               // F3
-        enterFileBase();
-        saveMission();
-        break;
+    case 0x3B: loadAnotherMission(); break;                                // F1
+    case 0x3C: fileCommand(saveMission); break;                            // F2
+    case 0x3D: saveUnderAnotherName(); break;                              // F3
     case 0x0F: editor.activePane = clamp16(editor.activePane - 1); break;  // Shift+Tab
     default: break;
     }
@@ -145,21 +184,36 @@ void dispatchKeyText(const std::string& keyText) {
     }
 }
 
+namespace {
+
+// One pass of the loop.
+void runPass() {
+    editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
+    upperCase(editor.keyText);
+    if (!editor.pendingKey.empty()) {
+        editor.keyText = editor.pendingKey;
+        editor.pendingKey.clear();
+    }
+    if (editor.keyText.size() >= 2) {
+        auto scanCode = static_cast<uint8_t>(editor.keyText[1]);
+        editor.keyText.clear();
+        dispatchExtendedKey(scanCode);
+    }
+    dispatchKeyText(editor.keyText);
+    updateSelection();
+    if (editor.mousePresent == 1) mouseShowCursor();
+}
+
+}  // namespace
+
 void runCommandLoop() {
     for (;;) {
-        editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
-        upperCase(editor.keyText);
-        if (!editor.pendingKey.empty()) {
-            editor.keyText = editor.pendingKey;
-            editor.pendingKey.clear();
+        try {
+            runPass();
+        } catch (const std::bad_alloc&) {
+            // What the pass had done stands, and every list and count is still
+            // whole: the report, and editing goes on.
+            reportAndRedraw(outOfMemory);
         }
-        if (editor.keyText.size() >= 2) {
-            auto scanCode = static_cast<uint8_t>(editor.keyText[1]);
-            editor.keyText.clear();
-            dispatchExtendedKey(scanCode);
-        }
-        dispatchKeyText(editor.keyText);
-        updateSelection();
-        if (editor.mousePresent == 1) mouseShowCursor();
     }
 }

@@ -1,5 +1,6 @@
 // The program's entry: options, the command tail, and the one way out.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
         backendClose();
         if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(end.message).c_str());
         status = end.status;
+    } catch (const std::bad_alloc&) {
+        // Past every report on the screen (the report itself ran out): the
+        // message still reaches the user once the terminal is back.
+        backendClose();
+        std::fprintf(stderr, "%s: %s\n", programName, outOfMemory);
+        status = 1;
     }
     backendClose();
     return status;

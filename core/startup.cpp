@@ -1,4 +1,6 @@
 // The one editor state, and start-up.
+#include <new>
+
 #include "console/console.h"
 #include "console/files.h"
 #include "core/core.h"
@@ -13,20 +15,25 @@ constexpr int builtInNames = 30;
 }
 
 void buildCatalog() {
-    // The directory may fill what the built-in names leave; the rest is dropped.
+    // The directory may fill what the built-in names leave; the rest is
+    // dropped. A name that a mission file cannot carry (a line end, a ";" or
+    // a key in it, outer blanks, ...) would be saved as something else, so
+    // it is left out.
     int room = listSize - builtInNames;
-    int c = 0;
-    std::string name = findFirstFile("*.rdl");
-    if (!name.empty()) {
-        editor.catalog[0] = name.substr(0, name.size() - 4);
-        for (name = findNextFile(); !name.empty() && c + 1 < room; name = findNextFile())
-            editor.catalog[++c] = name.substr(0, name.size() - 4);
+    int c = -1;
+    for (std::string name = findFirstFile("*.rdl"); !name.empty() && c + 1 < room; name = findNextFile()) {
+        name.resize(name.size() - 4);
+        if (levelNameSurvivesFile(name)) editor.catalog[++c] = name;
     }
+    if (c < 0) c = 0;  // the first entry stays empty
     for (int i = 1; i <= 27; ++i) editor.catalog[++c] = std::string("Level") + char('0' + i / 10) + char('0' + i % 10);
     for (int i = 1; i <= 3; ++i) editor.catalog[++c] = std::string("LevelS") + char('0' + i);
 }
 
-void startEditor() {
+namespace {
+
+// Start-up, up to the command loop.
+void prepareEditor() {
     editor.missionFileBase = commandTail();
     openDisplay();
     editor.versionSuffix = defaultVersion;
@@ -38,12 +45,30 @@ void startEditor() {
     buildCatalog();
     editor.missionName = std::string(defaultTitle) + editor.versionSuffix + ".";
     editor.missionType = defaultType;
-    if (editor.missionFileBase.empty())
+    if (editor.missionFileBase.empty()) {
         editor.missionFileBase = "None";
-    else
-        loadMission();
+    } else {
+        // Nothing has been edited yet: a mission that cannot be read ends the
+        // editor with the report, rather than opening an empty mission whose
+        // save would replace the file the user meant to edit.
+        try {
+            loadMission();
+        } catch (const Failure& failure) {
+            reportFailure(failure.message);
+        }
+    }
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();
+}
+
+}  // namespace
+
+void startEditor() {
+    try {
+        prepareEditor();
+    } catch (const std::bad_alloc&) {
+        reportFailure(outOfMemory);
+    }
     runCommandLoop();
 }

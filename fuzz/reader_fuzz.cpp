@@ -1,29 +1,33 @@
-// Arbitrary bytes as a mission file: the reader takes them, the writer saves
-// what it read. Neither may reach outside the lists; the saved mission counts
-// exactly the names it holds; and where its texts keep clear of what the
-// format cannot carry, reading the saved file gives the same mission back.
-#include <unistd.h>
-
+// Arbitrary bytes as a mission file: the reader takes them, the writer writes
+// what it read (as a save does, after the compaction). Neither may reach
+// outside the lists; the written mission counts exactly the names it holds;
+// and where its texts keep clear of what the format cannot carry, reading the
+// written bytes gives the same mission back. No file and no screen: the
+// reader and the writer alone.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "console/console.h"
-#include "console/headless/headless.h"
+#include "console/files.h"
 #include "core/editor_state.h"
 #include "mission/mission.h"
 
 namespace {
 
-void freshMission(const char* base) {
-    editor = EditorState{};
-    headlessReset();
-    editor.listCapacity = listSize - 1;
-    editor.versionSuffix = defaultVersion;
-    editor.missionName = defaultTitle;
-    editor.missionType = defaultType;
-    editor.missionFileBase = base;
+Mission startMission() {
+    Mission mission;
+    mission.name = std::string(defaultTitle) + defaultVersion + ".";
+    mission.type = defaultType;
+    return mission;
+}
+
+Mission read(std::string_view bytes) {
+    Mission mission = startMission();
+    TextInput text;
+    openTextBytes(text, bytes);
+    if (!readMission(text, mission).empty()) abort();  // bytes in memory never fail
+    return mission;
 }
 
 bool countsItsNames(const LevelList& list, int16_t count) {
@@ -47,19 +51,19 @@ bool beginsWithKey(const std::string& text) {
 
 // The texts that a file carries unchanged: no line end or end mark in them,
 // nothing that the reader trims, cuts or takes for a key.
-bool survivesTheFile() {
-    for (const std::string* value : {&editor.missionName, &editor.missionType}) {
+bool survivesTheFile(const Mission& m) {
+    for (const std::string* value : {&m.name, &m.type}) {
         if (holdsControlBytes(*value) || value->find_first_of(";\t") != std::string::npos) return false;
         if (!value->empty() && (value->front() == ' ' || value->back() == ' ')) return false;
     }
-    for (int i = 0; i < editor.numLevels; ++i) {
-        const std::string& name = editor.missionLevels[i];
+    for (int i = 0; i < m.numLevels; ++i) {
+        const std::string& name = m.levels[i];
         if (holdsControlBytes(name) || name.find_first_of(";\t") != std::string::npos || name.front() == ' ' ||
             beginsWithKey(name))
             return false;
     }
-    for (int i = 0; i < editor.numSecrets; ++i) {
-        const std::string& name = editor.secretLevels[i];
+    for (int i = 0; i < m.numSecrets; ++i) {
+        const std::string& name = m.secrets[i];
         if (holdsControlBytes(name) || name.find(',') != std::string::npos || beginsWithKey(name)) return false;
     }
     return true;
@@ -67,40 +71,23 @@ bool survivesTheFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    std::string dir = std::string(base) + "/msnedit-fuzz-XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen("FUZZ.MSN", "wb");
-    if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0) abort();
-    try {
-        freshMission("fuzz");  // found without regard to case
-        loadMission();
-        editor.missionFileBase = "saved";
-        saveMission();
-    } catch (const ProgramEnd&) {
-        abort();  // a readable file and a writable directory: no failure is due
-    }
-    if (!countsItsNames(editor.missionLevels, editor.numLevels)) abort();
-    if (!countsItsNames(editor.secretLevels, editor.numSecrets)) abort();
-    if (!survivesTheFile()) return 0;
+    Mission mission = read(std::string_view(reinterpret_cast<const char*>(data), size));
+    compactMission(mission);
+    if (!countsItsNames(mission.levels, mission.numLevels)) abort();
+    if (!countsItsNames(mission.secrets, mission.numSecrets)) abort();
+    std::string bytes = missionBytes(mission, defaultVersion);
+    if (!survivesTheFile(mission)) return 0;
 
-    EditorState saved = editor;
-    try {
-        freshMission("saved");
-        loadMission();
-    } catch (const ProgramEnd&) {
+    // Past the counts both hold empty slots only (the reader fills counted
+    // slots alone), so the counted ones are all there is to compare.
+    Mission back = read(bytes);
+    if (back.name != mission.name || back.type != mission.type || back.numLevels != mission.numLevels ||
+        back.numSecrets != mission.numSecrets)
         abort();
-    }
-    if (editor.missionName != saved.missionName || editor.missionType != saved.missionType ||
-        editor.numLevels != saved.numLevels || editor.numSecrets != saved.numSecrets ||
-        editor.missionLevels != saved.missionLevels || editor.secretLevels != saved.secretLevels)
-        abort();
-    for (int i = 0; i < saved.numSecrets; ++i)
-        if (editor.secretFrom[i] != saved.secretFrom[i]) abort();
+    for (int i = 0; i < mission.numLevels; ++i)
+        if (back.levels[i] != mission.levels[i]) abort();
+    for (int i = 0; i < mission.numSecrets; ++i)
+        if (back.secrets[i] != mission.secrets[i] || back.from[i] != mission.from[i]) abort();
     return 0;
 }

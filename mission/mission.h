@@ -1,17 +1,56 @@
-// Mission files: the reader and the writer.
+// Mission files: the reader and the writer, and the editor's load and save.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "console/files.h"
+#include "core/editor_state.h"
+
+// A mission as a file gives it: what the reader fills and the writer writes.
+struct Mission {
+    std::string name;  // the title
+    std::string type;
+    int16_t numLevels = 0;
+    int16_t numSecrets = 0;
+    LevelList levels;
+    LevelList secrets;
+    std::array<int16_t, listSize> from{};
+};
+
+// The reader: the lines of the text into the mission, which holds what is
+// there before the file is read (the file's key lines replace the title and
+// type; its counted lines fill the slots they name, and nothing is emptied).
+// "" on success, else the message of a failed read.
+std::string readMission(TextInput& text, Mission& mission);
+// The writer: the mission in the canonical layout, each line ended by CR LF,
+// with the counts as they stand; the comment line ends with the version text.
+std::string missionBytes(const Mission& mission, const std::string& versionSuffix);
+// What a save does to the mission before it writes it: every count covers
+// the names its list shows, and the empty slots among the counted ones go.
+void compactMission(Mission& mission);
+// True when a level name survives the format: written as a level line and
+// as a secret line it reads back as the same name, and no key line claims it.
+bool levelNameSurvivesFile(const std::string& name);
+
+// The mission that the editor holds, as a value, and back.
+Mission heldMission();
+void holdMission(Mission&& mission);
+
+// A load or save that cannot be done throws this with its message (a
+// Failure, console.h); the editor's state is then as it was before the call,
+// except for what the caller did before it.
+//
 // Removes a three-character extension (any, not only ".msn") from
 // missionFileBase.
 void stripMissionExtension();
 // Reads missionFileBase plus ".msn", if there is such a file, into the
-// mission; redraws the screen in any case.
+// mission; redraws the screen once it is read, or when there is no file.
 void loadMission();
 // Compacts the lists and writes the mission to missionFileBase plus ".msn";
-// redraws the screen. A failure ends the program with its message.
+// redraws the screen.
 void saveMission();
 // Remove the empty slots among the counted ones, lowering the count for each.
 void compactMissionList();

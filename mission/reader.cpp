@@ -1,5 +1,7 @@
 // The mission file reader. It never rejects a file: every line is tested as
 // each kind in turn, and what fits no kind is ignored.
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -21,33 +23,47 @@ bool startsWithKey(std::string_view line, std::string_view key) {
 }
 
 // The first ";" or tab from the given index on, or the line's length. (A
-// plain loop: find_first_of calls memchr once per character.)
+// table: find_first_of calls memchr once per character.)
+constexpr std::array<bool, 256> commentStarters = [] {
+    std::array<bool, 256> table{};
+    table[';'] = table['\t'] = true;
+    return table;
+}();
+
 size_t commentStart(std::string_view line, size_t from) {
     for (size_t i = from; i < line.size(); ++i)
-        if (line[i] == ';' || line[i] == '\t') return i;
+        if (commentStarters[static_cast<unsigned char>(line[i])]) return i;
     return line.size();
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// Where a stored text stands in its line.
+struct Part {
+    size_t start = 0;
+    size_t length = 0;
+};
+
+Part trimmed(std::string_view line, size_t start, size_t stop) {
+    while (start < stop && line[start] == ' ') ++start;
+    while (stop > start && line[stop - 1] == ' ') --stop;
+    return {start, stop - start};
 }
 
 // The text after the first "=" that follows the key, up to the first ";" or
 // tab from position 5 on, without outer blanks.
-std::string_view keyValue(std::string_view line) {
+Part keyValue(std::string_view line) {
     size_t stop = commentStart(line, 4);
     size_t equals = line.find('=', 3);
     if (equals == std::string_view::npos || equals >= stop) return {};
-    return trimBlanks(line.substr(equals + 1, stop - equals - 1));
+    return trimmed(line, equals + 1, stop);
 }
 
 // A level line: the text before any ";" or tab, without outer blanks, less
 // the four characters of its extension. Fewer than four give no name at all.
-std::string_view levelName(std::string_view line) {
-    std::string_view name = trimBlanks(line.substr(0, commentStart(line, 0)));
-    return name.size() < 4 ? std::string_view{} : name.substr(0, name.size() - 4);
+Part levelName(std::string_view line) {
+    Part name = trimmed(line, 0, commentStart(line, 0));
+    if (name.length < 4) return {};
+    name.length -= 4;
+    return name;
 }
 
 // The slot that the next line of a run fills, or -1 when the run is over.
@@ -67,23 +83,58 @@ void readCount(std::string_view line, size_t keyLength, int16_t& count, int16_t&
     linesDue = count;
 }
 
-void readLine(std::string_view line, int16_t& levelLinesDue, int16_t& secretLinesDue) {
-    int slot = takeSlot(editor.numLevels, levelLinesDue);
-    if (slot >= 0 && slot < listSize) editor.missionLevels[slot] = levelName(line);
+struct LinesDue {
+    int16_t levels = 0;
+    int16_t secrets = 0;
+};
 
-    slot = takeSlot(editor.numSecrets, secretLinesDue);
+// One line, of every kind that it is. The texts it gives are stored last: the
+// one that holds most of the line takes the line's own memory, so that a long
+// line is held once, not once as read and once more as stored.
+void readLine(Mission& mission, LinesDue& due, std::string& line) {
+    struct Store {
+        std::string* text;
+        Part part;
+    };
+    Store stores[4];
+    int count = 0;
+
+    int slot = takeSlot(mission.numLevels, due.levels);
+    if (slot >= 0 && slot < listSize) stores[count++] = {&mission.levels[slot], levelName(line)};
+
+    slot = takeSlot(mission.numSecrets, due.secrets);
     size_t comma = line.find(',');
-    if (slot >= 0 && slot < listSize && comma != std::string_view::npos) {
+    if (slot >= 0 && slot < listSize && comma != std::string::npos) {
         // The name is what stands before ".rdl,": a comma among the first
         // four characters leaves nothing of it.
-        editor.secretLevels[slot] = comma >= 4 ? line.substr(0, comma - 4) : std::string_view{};
-        editor.secretFrom[slot] = readNumber(line.substr(comma + 1));
+        stores[count++] = {&mission.secrets[slot], {0, comma >= 4 ? comma - 4 : 0}};
+        mission.from[slot] = readNumber(std::string_view(line).substr(comma + 1));
     }
 
-    if (startsWithKey(line, "NAME")) editor.missionName = keyValue(line);
-    if (startsWithKey(line, "TYPE")) editor.missionType = keyValue(line);
-    if (startsWithKey(line, "NUM_LEVELS")) readCount(line, 10, editor.numLevels, levelLinesDue);
-    if (startsWithKey(line, "NUM_SECRETS")) readCount(line, 11, editor.numSecrets, secretLinesDue);
+    if (startsWithKey(line, "NAME")) stores[count++] = {&mission.name, keyValue(line)};
+    if (startsWithKey(line, "TYPE")) stores[count++] = {&mission.type, keyValue(line)};
+    if (startsWithKey(line, "NUM_LEVELS")) readCount(line, 10, mission.numLevels, due.levels);
+    if (startsWithKey(line, "NUM_SECRETS")) readCount(line, 11, mission.numSecrets, due.secrets);
+
+    // Each text gets memory of its own size (assigned, a string would keep
+    // the memory of a longer text it held before).
+    auto copy = [&](const Store& store) { std::string(line, store.part.start, store.part.length).swap(*store.text); };
+    int largest = -1;
+    for (int i = 0; i < count; ++i)
+        if (largest < 0 || stores[i].part.length > stores[largest].part.length) largest = i;
+    for (int i = 0; i < count; ++i)
+        if (i != largest) copy(stores[i]);
+    if (largest < 0) return;
+    Part part = stores[largest].part;
+    // A short text in a long line's memory would keep all of it.
+    if (part.length < line.capacity() / 2) {
+        copy(stores[largest]);
+        return;
+    }
+    line.resize(part.start + part.length);
+    line.erase(0, part.start);
+    *stores[largest].text = std::move(line);
+    line = std::string();
 }
 
 }  // namespace
@@ -93,6 +144,53 @@ void stripMissionExtension() {
     if (base.size() > 3 && base[base.size() - 4] == '.') base.resize(base.size() - 4);
 }
 
+std::string readMission(TextInput& text, Mission& mission) {
+    LinesDue due;
+    std::string line;
+    while (!textFileEnded(text) && readTextLine(text, line)) readLine(mission, due, line);
+    return text.error;
+}
+
+bool levelNameSurvivesFile(const std::string& name) {
+    for (const char* key : {"NAME", "TYPE", "NUM_LEVELS", "NUM_SECRETS"})
+        if (startsWithKey(name, key)) return false;
+    // No key line can claim it, so one file with both lines shows all the
+    // rest: a line end that splits a line, a cut, a trim.
+    Mission written;
+    written.numLevels = written.numSecrets = 1;
+    written.levels[0] = written.secrets[0] = name;
+    std::string bytes = missionBytes(written, "");
+    Mission read;
+    TextInput text;
+    openTextBytes(text, bytes);
+    readMission(text, read);
+    return read.levels[0] == name && read.secrets[0] == name && read.numLevels == 1 && read.numSecrets == 1;
+}
+
+Mission heldMission() {
+    Mission mission;
+    mission.name = editor.missionName;
+    mission.type = editor.missionType;
+    mission.numLevels = editor.numLevels;
+    mission.numSecrets = editor.numSecrets;
+    mission.levels = editor.missionLevels;
+    mission.secrets = editor.secretLevels;
+    mission.from = editor.secretFrom;
+    return mission;
+}
+
+// Exchanged, not assigned: a string assigned a short one keeps its old
+// memory, and a long text held before would stay held beside the new one.
+void holdMission(Mission&& mission) {
+    editor.missionName.swap(mission.name);
+    editor.missionType.swap(mission.type);
+    editor.numLevels = mission.numLevels;
+    editor.numSecrets = mission.numSecrets;
+    editor.missionLevels.swap(mission.levels);
+    editor.secretLevels.swap(mission.secrets);
+    editor.secretFrom = mission.from;
+}
+
 void loadMission() {
     stripMissionExtension();
     std::string path = findFileCaseBlind(editor.missionFileBase + ".msn");
@@ -100,15 +198,19 @@ void loadMission() {
         redrawScreen();
         return;
     }
+    // Read into a value of its own: a read that fails leaves the mission as
+    // it was.
+    Mission mission = heldMission();
     TextInput file;
     std::string failure = openTextFile(file, path);
-    if (!failure.empty()) reportFailure(failure);
-    int16_t levelLinesDue = 0;
-    int16_t secretLinesDue = 0;
-    std::string line;
-    while (!textFileEnded(file) && readTextLine(file, line)) readLine(line, levelLinesDue, secretLinesDue);
-    failure = file.error;
+    try {
+        if (failure.empty()) failure = readMission(file, mission);
+    } catch (...) {
+        closeTextFile(file);
+        throw;
+    }
     closeTextFile(file);
-    if (!failure.empty()) reportFailure(failure);
+    if (!failure.empty()) throw Failure{failure};
+    holdMission(std::move(mission));
     redrawScreen();
 }

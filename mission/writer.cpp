@@ -1,6 +1,9 @@
 // The mission file writer: the lists are compacted, then written in the one
 // canonical layout.
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -26,67 +29,127 @@ int16_t countCoveringNames(const LevelList& list, int16_t count) {
     return count > listSize ? static_cast<int16_t>(listSize) : count;
 }
 
-void exchangeSecretSlots(int a, int b) {
-    std::swap(editor.secretLevels[a], editor.secretLevels[b]);
-    std::swap(editor.secretFrom[a], editor.secretFrom[b]);
+using SlotOrder = std::array<int, listSize>;
+
+// Where each slot's entry goes when the empty slots among the first count
+// are removed by exchanges: each removal carries the empty entry, step by
+// step, up to the first riders slots past the count (two for the mission
+// list, one for the secret list), so that the entries between move down one
+// place. Done step by step that is quadratic; in one pass: the names keep
+// their order, the riders follow them, and the removed entries stand after
+// these, the first removed last. Near the end of the lists the exchanges stop
+// at the last slot, which makes removed entries riders: those few removals
+// are done step by step.
+SlotOrder compactionOrder(const LevelList& names, int16_t& count, int riders) {
+    SlotOrder order;
+    for (int k = 0; k < listSize; ++k) order[k] = k;
+    if (count > listSize) count = listSize;
+    int i = 0;
+    while (i < count && count - 1 + riders > lastSlot) {
+        if (names[order[i]].empty()) {
+            std::rotate(order.begin() + i, order.begin() + i + 1, order.end());
+            --count;
+        } else {
+            ++i;
+        }
+    }
+    if (i >= count) return order;
+    SlotOrder after = order;
+    int kept = i;
+    int removed = 0;
+    int last = count - 1 + riders;  // the last slot that the exchanges reach
+    for (int k = i; k < count; ++k) {
+        if (!names[order[k]].empty())
+            after[kept++] = order[k];
+        else
+            after[last - removed++] = order[k];
+    }
+    for (int r = 0; r < riders; ++r) after[kept + r] = order[count + r];
+    count = static_cast<int16_t>(kept);
+    return after;
+}
+
+template <typename Slots>
+void reorder(Slots& slots, const SlotOrder& order) {
+    bool moves = false;
+    for (int k = 0; k < listSize && !moves; ++k) moves = order[k] != k;
+    if (!moves) return;
+    Slots moved;
+    for (int k = 0; k < listSize; ++k) moved[k] = std::move(slots[order[k]]);
+    slots = std::move(moved);
+}
+
+void compactLevels(LevelList& levels, int16_t& count) {
+    if (count <= 0) return;
+    reorder(levels, compactionOrder(levels, count, 2));
+}
+
+void compactSecrets(LevelList& secrets, std::array<int16_t, listSize>& from, int16_t& count) {
+    if (count <= 0) return;
+    SlotOrder order = compactionOrder(secrets, count, 1);
+    reorder(secrets, order);
+    reorder(from, order);
+}
+
+void addLine(std::string& bytes, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    bytes.append(a).append(b).append(c).append("\r\n");
 }
 
 }  // namespace
 
-// The exchanges stop at the last slot: a count at or past the lists' end must
-// not carry them beyond it, and slots past the lists hold nothing to remove.
-void compactMissionList() {
-    if (editor.numLevels > listSize) editor.numLevels = listSize;
-    int i = 0;
-    while (i < editor.numLevels) {
-        if (editor.missionLevels[i].empty()) {
-            for (int j = i; j <= editor.numLevels && j < lastSlot; ++j)
-                std::swap(editor.missionLevels[j], editor.missionLevels[j + 1]);
-            --editor.numLevels;
-        } else {
-            ++i;
-        }
-    }
+void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
+
+void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
+
+void compactMission(Mission& mission) {
+    mission.numLevels = countCoveringNames(mission.levels, mission.numLevels);
+    mission.numSecrets = countCoveringNames(mission.secrets, mission.numSecrets);
+    compactLevels(mission.levels, mission.numLevels);
+    if (mission.numSecrets > 0) compactSecrets(mission.secrets, mission.from, mission.numSecrets);
 }
 
-void compactSecretList() {
-    if (editor.numSecrets > listSize) editor.numSecrets = listSize;
-    int i = 0;
-    while (i < editor.numSecrets) {
-        if (editor.secretLevels[i].empty()) {
-            --editor.numSecrets;
-            for (int j = i; j <= editor.numSecrets && j < lastSlot; ++j) exchangeSecretSlots(j, j + 1);
-        } else {
-            ++i;
-        }
+std::string missionBytes(const Mission& mission, const std::string& versionSuffix) {
+    std::string bytes;
+    size_t size = mission.name.size() + mission.type.size() + 200;
+    for (int k = 0; k < mission.numLevels && k < listSize; ++k) size += mission.levels[k].size() + 6;
+    for (int k = 0; k < mission.numSecrets && k < listSize; ++k) size += mission.secrets[k].size() + 14;
+    bytes.reserve(size);
+    addLine(bytes, "name = ", mission.name);
+    addLine(bytes, "type = ", mission.type);
+    addLine(bytes, "num_levels =", countForm(mission.numLevels));
+    for (int k = 0; k < mission.numLevels && k < listSize; ++k) addLine(bytes, mission.levels[k], ".rdl");
+    if (mission.numSecrets > 0) {
+        addLine(bytes, "num_secrets =", countForm(mission.numSecrets));
+        for (int k = 0; k < mission.numSecrets && k < listSize; ++k)
+            addLine(bytes, mission.secrets[k], ".rdl,", std::to_string(mission.from[k]));
     }
+    addLine(bytes, ";This MSN file was created using Vornacle by Pelmora (", contactAddress, ")" + versionSuffix);
+    return bytes;
 }
 
 void saveMission() {
+    // The save works on a copy: a save that fails leaves the lists, the
+    // counts and the name as they were.
+    std::string typedBase = editor.missionFileBase;
     stripMissionExtension();
-    editor.numLevels = countCoveringNames(editor.missionLevels, editor.numLevels);
-    editor.numSecrets = countCoveringNames(editor.secretLevels, editor.numSecrets);
-    compactMissionList();
-    if (editor.numSecrets > 0) compactSecretList();
-
-    // "dir/" or an extension alone would make a file with no name at all.
     const std::string& base = editor.missionFileBase;
-    if (base.empty() || base.back() == '/') reportFailure("Bad file name");
-    TextOutput file;
-    std::string failure = createTextFile(file, base + ".msn");
-    if (!failure.empty()) reportFailure(failure);
-    writeTextLine(file, "name = " + editor.missionName);
-    writeTextLine(file, "type = " + editor.missionType);
-    writeTextLine(file, "num_levels =" + countForm(editor.numLevels));
-    for (int k = 0; k < editor.numLevels; ++k) writeTextLine(file, editor.missionLevels[k] + ".rdl");
-    if (editor.numSecrets > 0) {
-        writeTextLine(file, "num_secrets =" + countForm(editor.numSecrets));
-        for (int k = 0; k < editor.numSecrets; ++k)
-            writeTextLine(file, editor.secretLevels[k] + ".rdl," + std::to_string(editor.secretFrom[k]));
+    std::string failure;
+    try {
+        Mission mission = heldMission();
+        compactMission(mission);
+        // "dir/" or an extension alone would make a file with no name at all.
+        if (base.empty() || base.back() == '/')
+            failure = "Bad file name";
+        else
+            failure = saveTextFile(base + ".msn", missionBytes(mission, editor.versionSuffix));
+        if (failure.empty()) holdMission(std::move(mission));
+    } catch (...) {
+        editor.missionFileBase = typedBase;
+        throw;
     }
-    writeTextLine(file, std::string(";This MSN file was created using Vornacle by Pelmora (") + contactAddress + ")" +
-                            editor.versionSuffix);
-    failure = finishTextFile(file);
-    if (!failure.empty()) reportFailure(failure);
+    if (!failure.empty()) {
+        editor.missionFileBase = typedBase;
+        throw Failure{failure};
+    }
     redrawScreen();
 }

@@ -39,11 +39,11 @@ void drawFrame(int16_t top, int16_t bottom, int16_t left, int16_t right, const s
     placeCursor(top, left);
     writeLine(line(topLeft, horizontal, w, topRight));
     if (title.empty()) {
+        // The interior is blanked too: a title just emptied must not stay shown.
         for (int r = top + 1; r <= bottom - 1; ++r) {
             placeCursor(r, left);
-            writeLine(std::string(1, vertical));
-            placeCursor(r, right);
-            writeLine(std::string(1, vertical));
+            writeText(line(vertical, ' ', w, vertical));
+            lineEnd();
         }
     } else {
         placeCursor(top + 1, left);

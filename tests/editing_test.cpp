@@ -16,7 +16,7 @@ namespace {
 
 // Runs the editor on a script made of words: catN selects catalogue entry N
 // (pane 1, from the top), misN / secN select slot N of pane 2 / 3, "place",
-// "ins", "del", and anything else is typed as it stands.
+// "ins", "del", "enter", "esc", and anything else is typed as it stands.
 void script(const std::string& words) {
     std::istringstream in(words);
     std::string w;
@@ -47,6 +47,8 @@ void script(const std::string& words) {
             headlessKey(keys::del);
         else if (w == "enter")
             headlessKey(keys::enter);
+        else if (w == "esc")
+            headlessKey(keys::esc);
         else
             headlessKeys(w);
     }
@@ -206,8 +208,17 @@ TEST(Editing, FileAndNameEntries) {
     runEditor();
     EXPECT_EQ(editor.missionFileBase, "None");  // an empty entry keeps the name
     EXPECT_EQ(editor.missionName, "");          // but empties the title
-    // An untitled box leaves its interior as it was: the old title stays shown.
-    EXPECT_EQ(screenText(2, 20, 41), toCp437("║ Welcome to Vornacle by Pelmora v1.1.  ║"));
+    // The box shows the title now held: none.
+    EXPECT_EQ(screenText(2, 20, 41), toCp437("║") + std::string(39, ' ') + toCp437("║"));
+    EXPECT_EQ(screenText(1, 20, 3), toCp437("╔══"));
+    EXPECT_EQ(screenText(3, 20, 3), toCp437("╚══"));
+
+    // So also after Esc empties what was typed.
+    resetEditor();
+    script("n abc esc enter");
+    runEditor();
+    EXPECT_EQ(editor.missionName, "");
+    EXPECT_EQ(screenText(2, 20, 41), toCp437("║") + std::string(39, ' ') + toCp437("║"));
 }
 
 TEST(Editing, LoadWithEmptyEntryEmptiesTheLists) {

@@ -106,7 +106,7 @@ TEST(CaseBlindLookup, Table) {
     EXPECT_EQ(findDirectoryCaseBlind("a/x"), "");
 }
 
-TEST(TextLines, DosRules) {
+TEST(TextLines, LineRules) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
@@ -119,11 +119,12 @@ TEST(TextLines, DosRules) {
         {"a\rb\r", L{"a", "b"}},    // CR alone ends a line
         {"a\r\n\r\n", L{"a", ""}},  // no extra line after the last end
         {"\r\n", L{""}},
-        {"a\nb\nc\n", L{"a\nb\nc\n"}},    // LF alone is a character
-        {"a\n\rb\n\r", L{"a\n\rb\n\r"}},  // and so is CR right after it
-        {"a\n\r\rb", L{"a\n\r", "b"}},    // but a second CR ends the line
-        {"a\n\r\nb\r", L{"a\n\r\nb"}},
-        {"a\r\n\nb", L{"a", "\nb"}},  // only one LF belongs to a line end
+        {"a\nb\nc\n", L{"a", "b", "c"}},  // LF alone ends a line too
+        {"a\n\nb", L{"a", "", "b"}},
+        {"a\n\rb\n\r", L{"a", "", "b", ""}},      // LF CR is two line ends
+        {"a\r\nb\nc\rd", L{"a", "b", "c", "d"}},  // mixed
+        {"a\n\r\nb\r", L{"a", "", "b"}},
+        {"a\r\n\nb", L{"a", "", "b"}},  // only one LF belongs to a CR
         {"a\r\r\nb", L{"a", "", "b"}},
         {std::string("a\0b\r\0\nc\0", 8), L{"ab", "c"}},  // NULs dropped, even inside CR LF
         {std::string("a\r\n\0\0", 5), L{"a"}},            // trailing NULs make no line
@@ -132,7 +133,8 @@ TEST(TextLines, DosRules) {
          "a\r\n",
          L{}},
         {"a\r\n\x1a", L{"a"}},
-        {std::string("a\n\0\rb", 5), L{"a\n\rb"}},  // "right after" looks past NULs
+        {std::string("a\r\0\0\nb", 6), L{"a", "b"}},  // "right after" looks past NULs
+        {std::string("a\0\nb", 4), L{"a", "b"}},
     };
     for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
@@ -147,6 +149,25 @@ TEST(TextLines, LongLinesAcrossBufferBoundaries) {
     EXPECT_EQ(lines[2], "z");
 }
 
+// A long line of a regular file is held at its size, not at the next
+// doubling: its length is looked up first, NULs left out.
+TEST(TextLines, ALongLineTakesItsSizeOnce) {
+    ScratchDir dir;
+    std::string line(5'000'000, 'x');
+    std::string bytes;
+    for (size_t at = 0; at < line.size(); at += 100'000) bytes += line.substr(at, 100'000) + std::string(3, '\0');
+    dir.write("t.txt", bytes + "\r\nnext");
+    TextInput file;
+    ASSERT_EQ(openTextFile(file, "t.txt"), "");
+    std::string read;
+    ASSERT_TRUE(readTextLine(file, read));
+    EXPECT_EQ(read, line);
+    EXPECT_LE(read.capacity(), line.size() + 64 * 1024);
+    ASSERT_TRUE(readTextLine(file, read));
+    EXPECT_EQ(read, "next");
+    closeTextFile(file);
+}
+
 TEST(TextLines, OpeningAndReadingFailuresAreReported) {
     ScratchDir dir;
     makeDirectories("d");
@@ -156,17 +177,12 @@ TEST(TextLines, OpeningAndReadingFailuresAreReported) {
     EXPECT_EQ(file.fd, -1);
 }
 
-TEST(TextOutput, ReplacesKeepingNameModeAndNoTemporaryFile) {
+TEST(SaveText, ReplacesKeepingNameModeAndNoTemporaryFile) {
     ScratchDir dir;
     makeDirectories("Sub");
     dir.write("Sub/OLD.MSN", "previous");
     chmod("Sub/OLD.MSN", 0640);
-    TextOutput file;
-    ASSERT_EQ(createTextFile(file, "sub/old.msn"), "");
-    writeTextLine(file, "one");
-    writeTextLine(file, "");
-    EXPECT_EQ(dir.read("Sub/OLD.MSN"), "previous");  // untouched until finished
-    ASSERT_EQ(finishTextFile(file), "");
+    ASSERT_EQ(saveTextFile("sub/old.msn", "one\r\n\r\n"), "");
     EXPECT_EQ(dir.read("Sub/OLD.MSN"), "one\r\n\r\n");
     struct stat st;
     ASSERT_EQ(stat("Sub/OLD.MSN", &st), 0);
@@ -174,13 +190,11 @@ TEST(TextOutput, ReplacesKeepingNameModeAndNoTemporaryFile) {
     EXPECT_EQ(entries("Sub"), (std::vector<std::string>{"OLD.MSN"}));
 }
 
-TEST(TextOutput, NewFileTakesTheNameAsGivenAndTheUmask) {
+TEST(SaveText, NewFileTakesTheNameAsGivenAndTheUmask) {
     ScratchDir dir;
     makeDirectories("Sub");
     mode_t old = umask(022);
-    TextOutput file;
-    ASSERT_EQ(createTextFile(file, "SUB/New.msn"), "");
-    ASSERT_EQ(finishTextFile(file), "");
+    EXPECT_EQ(saveTextFile("SUB/New.msn", ""), "");
     umask(old);
     struct stat st;
     ASSERT_EQ(stat("Sub/New.msn", &st), 0);
@@ -188,25 +202,22 @@ TEST(TextOutput, NewFileTakesTheNameAsGivenAndTheUmask) {
     EXPECT_EQ(entries("Sub"), (std::vector<std::string>{"New.msn"}));
 }
 
-TEST(TextOutput, ThroughALinkTheFileItNamesIsReplaced) {
+// A link stays a link: the file it names takes the bytes, also when that
+// file does not exist yet.
+TEST(SaveText, ThroughALinkTheFileItNamesIsSaved) {
     ScratchDir dir;
-    dir.write("real.msn", "old");
-    symlink("real.msn", "LINK.MSN");
-    TextOutput file;
-    ASSERT_EQ(createTextFile(file, "link.msn"), "");
-    writeTextLine(file, "new");
-    ASSERT_EQ(finishTextFile(file), "");
+    makeDirectories("real");
+    dir.write("real/a.msn", "old");
+    symlink("real/a.msn", "LINK.MSN");
+    symlink("real/new.msn", "dangling.msn");
+    symlink("LINK.MSN", "chain.msn");
+    for (const char* name : {"LINK.MSN", "dangling.msn", "chain.msn"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(saveTextFile(name, name), "");
+        EXPECT_EQ(dir.read(name), name);
+        EXPECT_EQ(entries("."), (std::vector<std::string>{"LINK.MSN", "chain.msn", "dangling.msn", "real"}));
+    }
     EXPECT_TRUE(fs::is_symlink("LINK.MSN"));
-    EXPECT_EQ(dir.read("real.msn"), "new\r\n");
-}
-
-TEST(TextOutput, AbandonedOutputLeavesNothing) {
-    ScratchDir dir;
-    dir.write("a.msn", "old");
-    TextOutput file;
-    ASSERT_EQ(createTextFile(file, "a.msn"), "");
-    writeTextLine(file, std::string(200'000, 'x'));  // part of it already written out
-    abandonTextFile(file);
-    EXPECT_EQ(dir.read("a.msn"), "old");
-    EXPECT_EQ(entries("."), (std::vector<std::string>{"a.msn"}));
+    EXPECT_EQ(dir.read("real/a.msn"), "chain.msn");
+    EXPECT_EQ(dir.read("real/new.msn"), "dangling.msn");
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -15,7 +16,9 @@
 #include "core/editor_state.h"
 
 void resetEditor() {
-    editor = EditorState{};
+    // Exchanged, so that the texts of the last run give their memory back.
+    EditorState fresh;
+    std::swap(editor, fresh);
     headlessReset();
 }
 

@@ -155,8 +155,23 @@ TEST(MissionReader, Grammar) {
         {"surplus lines dropped", "num_levels = 1\r\na.rdl\r\nb.rdl\r\nname = late\r\n", "late", "Normal", 1, 0, {"a"}},
         {"Ctrl-Z ends the file", "name = a\r\n\x1aname = b\r\n", "a"},
         {"NUL bytes dropped", std::string("na\0me = x\0y\r\n", 13), "xy"},
-        {"LF-only file is one line", "name = a\nnum_levels = 1\nx.rdl\n", "a\nnum_levels = 1\nx.rdl\n"},
-        {"LF CR file is one line", "name = a\n\rtype = b\n\r", "a\n\rtype = b\n\r"},
+        {"LF-only file",
+         "name = a\ntype = b\nnum_levels = 2\nx.rdl\ny.rdl\nnum_secrets = 1\nz.rdl,2\n",
+         "a",
+         "b",
+         2,
+         1,
+         {"x", "y"},
+         {{"z", 2}}},
+        {"mixed line ends",
+         "name = a\r\ntype = b\nnum_levels = 3\rx.rdl\r\ny.rdl\nz.rdl\r",
+         "a",
+         "b",
+         3,
+         0,
+         {"x", "y", "z"}},
+        // LF CR is two line ends: the empty line between takes a counted slot.
+        {"LF CR", "name = a\n\rnum_levels = 2\n\rx.rdl\n\r", "a", "Normal", 2, 0, {"", "x"}},
         {"CR-only file", "name = a\rtype = b\rnum_levels = 1\rc.rdl", "a", "b", 1, 0, {"c"}},
         {"long line read whole", "num_levels = 1\r\n" + longName + ".rdl\r\n", welcome, "Normal", 1, 0, {longName}},
         {"count past the lists", numbered("num_levels = 300\r\n", 300) + "name = after\r\n", "after", "Normal", 300, 0,
@@ -373,4 +388,33 @@ TEST(MissionReader, UnreadableFileEndsWithItsMessage) {
             _exit(shown ? status : 98);
         },
         testing::ExitedWithCode(1), "");
+}
+
+// While editing, a mission that cannot be read is reported and editing goes
+// on: F1 has emptied the lists and taken the name, the title and type stay
+// as they were, and the screen shows the editor again.
+TEST(MissionReader, F1WithAnUnreadableFileReturnsToTheEditor) {
+    ScratchDir dir;
+    dir.write("one.msn", "name = One\r\ntype = anarchy\r\nnum_levels = 1\r\na.rdl\r\n");
+    ASSERT_EQ(symlink("/proc/self/mem", "broken.msn"), 0);  // reading it fails (EIO)
+    resetEditor();
+    bool shown = false;
+    headlessOnRead([&](KeyWait) {
+        if (screenText(1, 1, 18) == "Input/output error" && screenText(2, 1, 23) == "Hit any key to continue")
+            shown = true;
+    });
+    headlessKey(keys::f1);
+    headlessKeys("broken\r");
+    headlessKey("x");
+    headlessKey("q");
+    EXPECT_EQ(runEditor("one"), 0);
+    headlessOnRead(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(editor.missionFileBase, "broken");
+    EXPECT_EQ(editor.missionName, "One");
+    EXPECT_EQ(editor.missionType, "anarchy");
+    EXPECT_EQ(editor.numLevels, 0);
+    EXPECT_EQ(editor.missionLevels[0], "");
+    EXPECT_NE(screenRow(2).find("File:  broken"), std::string::npos);
+    EXPECT_NE(screenRow(2).find("One"), std::string::npos);
 }

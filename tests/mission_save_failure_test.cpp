@@ -1,6 +1,6 @@
-// A save that cannot be done ends the program with its message, after a key,
-// with status 1, and leaves the previous file exactly as it was and no
-// temporary file behind.
+// A save that cannot be done is reported and editing goes on: the mission in
+// memory is as it was before the save, the previous file exactly as it was,
+// and no temporary file is left behind.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -47,27 +47,29 @@ std::map<std::string, std::string> snapshot(const std::string& dir = ".") {
 }
 
 struct Outcome {
-    int status = 0;
+    bool failed = false;
     std::string message;
-    std::string firstRow;
-    std::string secondRow;
+    bool unchanged = false;  // the mission in memory as before the save
 };
 
 Outcome saveExpectingFailure() {
-    headlessKey("x");  // the key that the report waits for
+    EditorState before = editor;
+    Outcome outcome;
     try {
         saveMission();
-    } catch (const ProgramEnd& end) {
-        return {end.status, end.message, screenRow(1), screenRow(2)};
+    } catch (const Failure& failure) {
+        outcome = {true, failure.message};
     }
-    return {};
+    outcome.unchanged = editor.missionFileBase == before.missionFileBase && editor.numLevels == before.numLevels &&
+                        editor.missionLevels == before.missionLevels && editor.numSecrets == before.numSecrets &&
+                        editor.secretLevels == before.secretLevels && editor.secretFrom == before.secretFrom;
+    return outcome;
 }
 
 void expectReported(const Outcome& outcome, const std::string& message) {
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.message, message);
-    EXPECT_EQ(outcome.firstRow.substr(0, message.size()), message);
-    EXPECT_EQ(outcome.secondRow.substr(0, 31), "Hit any key to return to system");
+    EXPECT_TRUE(outcome.unchanged);
 }
 
 // A small tmpfs of our own at path, for as long as the value lives.
@@ -118,16 +120,60 @@ TEST(SaveFailure, Table) {
     }
 }
 
-TEST(SaveFailure, EndsTheEditorWithStatusOne) {
+// The report on rows 1 and 2, a key, the editor's screen again, and the
+// mission as it was: a save under a good name then writes every level, and
+// Q ends with status 0.
+TEST(SaveFailure, ReturnsToTheEditor) {
     ScratchDir dir;
+    dir.write("alpha.rdl", "");
     resetEditor();
+    headlessKey(keys::tab);     // the mission pane
+    headlessKey(keys::enter);   // slot 1: alpha
+    headlessKey(keys::insert);  // an empty slot before it, counted
+    bool shown = false;
+    headlessOnRead([&](KeyWait) {
+        if (screenText(1, 1, 14) == "Path not found" && screenText(2, 1, 23) == "Hit any key to continue") shown = true;
+    });
     headlessKey(keys::f3);
     headlessKeys("nodir/m\r");
+    headlessKey("x");  // the key that the report waits for
+    headlessKey("");
+    headlessKey(keys::f3);
+    headlessKeys("good\r");
+    headlessKey("q");
+    EXPECT_EQ(runEditor("start"), 0);
+    headlessOnRead(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(editor.missionFileBase, "good");
+    EXPECT_EQ(screenText(2, 1, 19).find("File:  good") != std::string::npos, true);
+    EXPECT_NE(dir.read("good.msn").find("num_levels = 1\r\nalpha.rdl\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists("nodir"));
+}
+
+// A failed F2 or F3 leaves the name, the lists and the counts as they were:
+// the compaction is the save's, and the save did not happen.
+TEST(SaveFailure, KeepsTheMissionAsItWas) {
+    ScratchDir dir;
+    resetEditor();
+    headlessKey(keys::tab);
+    headlessKey(keys::insert);  // slot 1 empty but counted
+    headlessKey(keys::f3);
+    headlessKeys("nodir/m.txt\r");
     headlessKey("x");
-    EXPECT_EQ(runEditor(), 1);
-    EXPECT_EQ(screenText(1, 1, 14), "Path not found");
-    EXPECT_EQ(screenText(2, 1, 31), "Hit any key to return to system");
+    EXPECT_EQ(runEditor("Keep.txt"), scriptEnded);
+    EXPECT_EQ(editor.missionFileBase, "KEEP");
+    EXPECT_EQ(editor.numLevels, 1);
+    EXPECT_EQ(screenText(2, 1, 19).find("KEEP") != std::string::npos, true);
     EXPECT_TRUE(fs::is_empty("."));
+
+    resetEditor();
+    headlessKey(keys::tab);
+    headlessKey(keys::insert);
+    headlessKey(keys::f2);
+    headlessKey("x");
+    EXPECT_EQ(runEditor("nodir/m.txt"), scriptEnded);
+    EXPECT_EQ(editor.missionFileBase, "NODIR/M");  // stripped by the load, not the save
+    EXPECT_EQ(editor.numLevels, 1);
 }
 
 TEST(SaveFailure, ReadOnlyFileSystem) {
@@ -182,7 +228,7 @@ TEST(SaveFailure, AnOrdinaryUsersPermissions) {
                 if (!ready) _exit(99);
                 missionToSave(base);
                 Outcome outcome = saveExpectingFailure();
-                bool reported = outcome.status == 1 && outcome.message == "Permission denied";
+                bool reported = outcome.failed && outcome.message == "Permission denied" && outcome.unchanged;
                 _exit(reported && snapshot() == before ? 1 : 2);
             },
             testing::ExitedWithCode(1), "");

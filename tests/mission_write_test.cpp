@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +217,54 @@ TEST(MissionWriter, Compaction) {
                     EXPECT_EQ(c.slots[editor.secretFrom[i]], list[i]);
                 }
             }
+        }
+    }
+}
+
+// The compaction done in one pass moves every entry where the exchanges
+// done one by one would, empty entries and their numbers included (the secret
+// pane shows the numbers of empty slots too).
+TEST(MissionWriter, CompactionMatchesTheExchangesOneByOne) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 1500; ++round) {
+        LevelList names;
+        std::array<int16_t, listSize> from{};
+        int density = static_cast<int>(rng() % 100);
+        for (int i = 0; i < listSize; ++i) {
+            if (static_cast<int>(rng() % 100) < density) names[i] = "n" + std::to_string(i);
+            from[i] = static_cast<int16_t>(i);
+        }
+        const int16_t counts[] = {0, 1, 2, 100, 250, 253, 254, 255, 256, 257, 32767, -1};
+        int16_t count = rng() % 3 ? counts[rng() % std::size(counts)] : static_cast<int16_t>(rng() % 258);
+        bool secret = rng() % 2;
+        SCOPED_TRACE(testing::Message() << "round " << round << " count " << count << " secret " << secret);
+
+        // The exchanges one by one, as the writer once did them.
+        LevelList expected = names;
+        std::array<int16_t, listSize> expectedFrom = from;
+        int16_t expectedCount = count > listSize ? int16_t(listSize) : count;
+        for (int i = 0; i < expectedCount;) {
+            if (!expected[i].empty()) {
+                ++i;
+                continue;
+            }
+            if (secret) --expectedCount;
+            for (int j = i; j <= expectedCount && j < listSize - 1; ++j) {
+                std::swap(expected[j], expected[j + 1]);
+                std::swap(expectedFrom[j], expectedFrom[j + 1]);
+            }
+            if (!secret) --expectedCount;
+        }
+
+        resetEditor();
+        (secret ? editor.secretLevels : editor.missionLevels) = names;
+        editor.secretFrom = from;
+        (secret ? editor.numSecrets : editor.numLevels) = count;
+        secret ? compactSecretList() : compactMissionList();
+        ASSERT_EQ(secret ? editor.numSecrets : editor.numLevels, expectedCount);
+        ASSERT_EQ(secret ? editor.secretLevels : editor.missionLevels, expected);
+        if (secret) {
+            ASSERT_EQ(editor.secretFrom, expectedFrom);
         }
     }
 }

@@ -133,8 +133,9 @@ TEST_F(Screen, WideTitles) {
         // 12-character file name: title of 19 from column 1, over both borders.
         {"ABCDEFGHIJKL", "x", "t", 2, "File:  ABCDEFGHIJKL"},
         // 13 or more: the title would start left of column 1; it starts there,
-        // and the untitled name box drawn next keeps only its border at 20.
-        {"ABCDEFGHIJKLMNOPQRSTU", "", "t", 2, "File:  ABCDEFGHIJKL║NOPQRSTU"},
+        // and the name box drawn next covers the rest, untitled or not.
+        {"ABCDEFGHIJKLMNOPQRSTU", "", "t", 2, "File:  ABCDEFGHIJKL║        "},
+        {"ABCDEFGHIJKLMNOPQRSTU", "x", "t", 2, "File:  ABCDEFGHIJKL║        "},
     };
     for (const Case& c : cases) {
         resetEditor();

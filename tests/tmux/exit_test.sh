@@ -1,11 +1,21 @@
-# Every way out gives the terminal back as it was: Q, the failure report,
+# Every way out gives the terminal back as it was: Q, the failure report of
+# a mission that cannot be read at start-up,
 # SIGTERM, SIGHUP, SIGINT (also as Ctrl+C), each with its exit status, and
 # a crash.
 source "$(dirname "$0")/lib.sh"
 
 for way in q sigterm sighup sigint ctrl-c failure crash; do
     rm -f stty.before stty.after status
-    start
+    if [ $way = failure ]; then
+        # A mission that cannot be read at start-up (reading it fails with
+        # EIO): the report, a key, then status 1.
+        ln -sf /proc/self/mem broken.msn
+        new_server
+        tm -f /dev/null new-session -d -x 80 -y 25 "bash $scratch/run.sh broken"
+        tm set -g status off
+    else
+        start
+    fi
     case $way in
     q)
         tm send-keys q
@@ -25,12 +35,8 @@ for way in q sigterm sighup sigint ctrl-c failure crash; do
         expected=crashed  # 139, or a sanitizer's report and its status
         ;;
     failure)
-        # Saving where no directory is: the report, a key, then status 1.
-        tm send-keys F3
-        tm send-keys -l "no/such/dir/x"
-        tm send-keys Enter
         wait_for "Hit any key to return to system"
-        screen | grep -qF "Path not found" || fail "the failure's message"
+        screen | grep -qF "Input/output error" || fail "the failure's message"
         tm send-keys x
         expected=1
         ;;
@@ -43,7 +49,7 @@ for way in q sigterm sighup sigint ctrl-c failure crash; do
     fi
     expect_restored
     if [ $way = failure ]; then
-        wait_for "msnedit: Path not found"  # on stderr, once the terminal is back
+        wait_for "msnedit: Input/output error"  # on stderr, once the terminal is back
     fi
     tm kill-server
 done

@@ -2,7 +2,8 @@
 # as CP437 glyphs: the raw output holds none of them, and the title stays.
 source "$(dirname "$0")/lib.sh"
 
-touch $'\e]2;PWNED\a.rdl' $'\e[31mRED.rdl' $'b\a\aell.rdl' $'\x9b6n.rdl' $'\e[6n.rdl'
+# (A name with a ";" would be left out of the catalogue: a mission file cuts it.)
+touch $'\e]2:PWNED\a.rdl' $'\e[31mRED.rdl' $'b\a\aell.rdl' $'\x9b6n.rdl' $'\e[6n.rdl'
 mission=$'m\e]0;FILE\a'
 printf 'name = \e[1mT\aitle\e[6n\r\ntype = \e[5mnormal\r\nnum_levels = 2\r\n\e[2Jlvl.rdl\r\n\x9b\x07x.rdl\r\n' > "$mission.msn"
 printf '%s' "$mission" > mission.arg
@@ -16,7 +17,7 @@ tm pipe-pane -O "cat > $scratch/raw.out"
 touch go
 wait_for "Levels"
 
-for shown in "←]2;PWNED•" "←[31mRED" "b••ell" "¢6n" "←[6n" "←[1mT•itle←[6n" "←[5mnormal" "←[2Jlvl" "¢•x" "M←]0;FILE•"; do
+for shown in "←]2:PWNED•" "←[31mRED" "b••ell" "¢6n" "←[6n" "←[1mT•itle←[6n" "←[5mnormal" "←[2Jlvl" "¢•x" "M←]0;FILE•"; do
     wait_for "$shown"
 done
 
