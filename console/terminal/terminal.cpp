@@ -100,8 +100,11 @@ std::string crashResetBytes() {
 void setUpKeys() {
     clearKeyBindings();
     for (const auto& [name, key] : extendedKeyNames()) {
-        if (!hasCapability(name.c_str())) continue;
-        int code = key_defined(tigetstr(name.c_str()));
+        // One look-up each: a name the terminal made up is found by a search
+        // through all of them.
+        const char* sequence = tigetstr(name.c_str());
+        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+        int code = key_defined(sequence);
         if (code > 0) bindKeyCode(code, key);
     }
     int next = firstFallbackCode;
