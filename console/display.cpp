@@ -53,7 +53,11 @@ void setPixel(int x, int y, int colour) {
 
 void resetDisplayModel() {
     for (auto& row : display.cells) row.fill(' ');
-    for (auto& line : display.pixels) line.fill(0);
+    // Only the rows known to hold pixels: the plane is 55 pages, which the
+    // program's start would otherwise fault in one by one just to clear.
+    for (int r = 0; r < screenRows; ++r)
+        if (display.rowHasPixels[r])
+            std::memset(&display.pixels[r * cellHeight], 0, sizeof(display.pixels[0]) * cellHeight);
     display.rowHasPixels.fill(false);
     display.cursorRow = 1;
     display.cursorCol = 1;
@@ -114,6 +118,7 @@ void drawRectangle(int x1, int y1, int x2, int y2, int colour) {
 
 int cellHighlight(int row, int col) {
     if (row < 2 || row > screenRows || col < 1 || col > screenCols) return 0;
+    if (!display.rowHasPixels[row - 1] || !display.rowHasPixels[row - 2]) return 0;
     int bottom = row * cellHeight - 1;
     const auto& below = display.pixels[bottom];
     const auto& above = display.pixels[bottom - cellHeight];

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/version.h"
+
 void startEditor();
 void buildCatalog();
 void runCommandLoop();
@@ -13,6 +15,6 @@ void placeLevel();
 void insertEntry();
 void deleteEntry();
 
-// The program's name and version, for --version and the README.
+// The program's name, for --version and the messages; its version is in
+// core/version.h.
 inline constexpr const char* programName = "msnedit";
-inline constexpr const char* programVersion = "1.1.0";

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* contactAddress = "missions@example.org";
 constexpr int lastSlot = listSize - 1;
 
-std::string countForm(int16_t count) { return count >= 0 ? " " + std::to_string(count) : std::to_string(count); }
+std::string countForm(int16_t count) { return count >= 0 ? ' ' + std::to_string(count) : std::to_string(count); }
 
 // A save keeps every name the panes show: a count that falls short of the
 // last filled slot grows to reach it, one past the lists shrinks to them, and

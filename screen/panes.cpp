@@ -20,7 +20,7 @@ const LevelList& paneList(int pane) {
 }
 
 std::string numberField(int number) {
-    std::string field = " " + std::to_string(number);
+    std::string field = ' ' + std::to_string(number);
     field.resize(5, ' ');
     return field;
 }

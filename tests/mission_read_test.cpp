@@ -30,7 +30,7 @@ void freshMission(const std::string& base) {
 
 std::string numbered(const std::string& head, int count, const std::string& tail = "") {
     std::string bytes = head;
-    for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + ".rdl" + tail + "\r\n";
+    for (int i = 0; i < count; ++i) bytes += 'L' + std::to_string(i) + ".rdl" + tail + "\r\n";
     return bytes;
 }
 
@@ -177,7 +177,7 @@ TEST(MissionReader, Grammar) {
         {"count past the lists", numbered("num_levels = 300\r\n", 300) + "name = after\r\n", "after", "Normal", 300, 0,
          [] {
              Slots s;
-             for (int i = 0; i < listSize; ++i) s.push_back("L" + std::to_string(i));
+             for (int i = 0; i < listSize; ++i) s.push_back('L' + std::to_string(i));
              return s;
          }()},
         {"secret count past the lists",
@@ -189,7 +189,7 @@ TEST(MissionReader, Grammar) {
          {},
          [] {
              Secrets s;
-             for (int i = 0; i < listSize; ++i) s.push_back({"L" + std::to_string(i), 9});
+             for (int i = 0; i < listSize; ++i) s.push_back({'L' + std::to_string(i), 9});
              return s;
          }()},
         {"huge count saturates", "num_levels = 99999\r\na.rdl\r\nname = x\r\n", "x", "Normal", 32767, 0, {"a", "name"}},

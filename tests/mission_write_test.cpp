@@ -108,7 +108,7 @@ TEST(MissionWriter, LayoutAndCounts) {
         for (auto& [i, name] : slots) list[i] = name;
     };
     std::string full = "name = M\r\ntype = Normal\r\nnum_levels = 256\r\n";
-    for (int i = 0; i < listSize; ++i) full += "L" + std::to_string(i) + ".rdl\r\n";
+    for (int i = 0; i < listSize; ++i) full += 'L' + std::to_string(i) + ".rdl\r\n";
     const std::vector<Case> cases = {
         {"empty mission", [] {}, "name = M\r\ntype = Normal\r\nnum_levels = 0\r\n", 0, 0},
         {"empty title keeps its blank", [] { editor.missionName.clear(); },
@@ -157,7 +157,7 @@ TEST(MissionWriter, LayoutAndCounts) {
          "name = M\r\ntype = Normal\r\nnum_levels = 1\r\nc.rdl\r\n", 1, 0},
         {"count past the lists",
          [&] {
-             for (int i = 0; i < listSize; ++i) editor.missionLevels[i] = "L" + std::to_string(i);
+             for (int i = 0; i < listSize; ++i) editor.missionLevels[i] = 'L' + std::to_string(i);
              editor.numLevels = 32767;
          },
          full, 256, 0},

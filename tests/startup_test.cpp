@@ -47,7 +47,7 @@ TEST(Startup, CatalogueFromTheDirectory) {
 TEST(Startup, AtMost226FilesFromTheDirectory) {
     for (int files : {226, 300}) {
         ScratchDir dir;
-        for (int i = 0; i < files; ++i) dir.write("m" + std::to_string(1000 + i) + ".rdl", "");
+        for (int i = 0; i < files; ++i) dir.write('m' + std::to_string(1000 + i) + ".rdl", "");
         resetEditor();
         runEditor();
         EXPECT_EQ(editor.catalog[0], "m1000");

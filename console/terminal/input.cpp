@@ -193,7 +193,7 @@ std::vector<std::pair<std::string, KeyRef>> extendedKeyNames() {
     for (const auto& [name, base] : keys) {
         names.push_back({std::string("k") + name, ref(base, Modifier::shift)});
         for (int m = 3; m <= 7; ++m)
-            names.push_back({"k" + std::string(name) + char('0' + m), ref(base, modifierFromParameter(m))});
+            names.push_back({'k' + std::string(name) + char('0' + m), ref(base, modifierFromParameter(m))});
     }
     names.push_back({"kxIN", ref(BaseKey::focusIn)});
     names.push_back({"kxOUT", ref(BaseKey::focusOut)});

@@ -100,8 +100,11 @@ std::string crashResetBytes() {
 void setUpKeys() {
     clearKeyBindings();
     for (const auto& [name, key] : extendedKeyNames()) {
-        if (!hasCapability(name.c_str())) continue;
-        int code = key_defined(tigetstr(name.c_str()));
+        // One look-up each: a name the terminal made up is found by a search
+        // through all of them.
+        const char* sequence = tigetstr(name.c_str());
+        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+        int code = key_defined(sequence);
         if (code > 0) bindKeyCode(code, key);
     }
     int next = firstFallbackCode;
@@ -242,10 +245,10 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     if (terminalScreen) return;
     inFd = inputFd;
     outFd = outputFd;
-    std::setlocale(LC_ALL, "");
-    // The user's character set for ncurses, but numbers stay as the program
-    // reads and writes them, with a decimal point.
-    std::setlocale(LC_NUMERIC, "C");
+    // The user's character set for ncurses, and nothing else of the locale:
+    // numbers keep their decimal point, messages stay in the program's own
+    // language, and the other categories would only cost time at each start.
+    std::setlocale(LC_CTYPE, "");
     bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::string problem = terminalTypeProblem(termName, outFd);
     if (!problem.empty()) throw ProgramEnd{1, "TERM=" + printable(termName) + ": " + problem};
@@ -262,6 +265,12 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
         throw ProgramEnd{1, "TERM=" + printable(termName) + ": the terminal cannot be opened"};
     }
     set_term(terminalScreen);
+    // ncurses 6.4 flushes its output at every cursor movement until the
+    // screen has once been left and entered again, as after a suspension:
+    // the first full screen took some 70 writes. Done now, before colours
+    // start, it costs one exit and entry of the alternate screen.
+    endwin();
+    doupdate();
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     // cbreak, not raw: Ctrl+C and Ctrl+Z do what they do in any terminal
     // program. Flow control goes, so that Ctrl+S cannot freeze the screen.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the built program under a scratch prefix, makes the Debian package
-# into a scratch directory, unpacks it into a scratch root and checks what a
-# user gets from it: the dependencies, the options and the manual page.
+# Installs the built programs under a scratch prefix, makes the Debian
+# packages into a scratch directory, unpacks each into a scratch root and
+# checks what a user gets from it: lintian's verdict, the copyright, the
+# dependencies, the manual pages, and the terminal program's options.
 # Usage: bash package_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -34,37 +35,22 @@ check_plain() {
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/msnedit share/man/man1/msnedit.1 share/doc/msnedit/README.md; do
+for f in bin/msnedit share/man/man1/msnedit.1.gz share/doc/msnedit/README.md share/doc/msnedit/LICENSE; do
   [ -f "$scratch/prefix/$f" ] || fail "install: $f missing"
 done
 [ -x "$scratch/prefix/bin/msnedit" ] || fail "install: bin/msnedit is not executable"
+# Debian's own files are for the package alone.
+for f in share/doc/msnedit/copyright share/doc/msnedit/changelog.Debian.gz share/lintian; do
+  [ ! -e "$scratch/prefix/$f" ] || fail "install: $f is installed outside the package"
+done
 
 echo "== cpack -G DEB"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out-deb" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; exit 1; }
 debs=("$scratch"/out-deb/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}" >&2; exit 1; }
-deb="${debs[0]}"
-field() { dpkg-deb -f "$deb" "$1"; }
+[ -f "${debs[0]}" ] || { echo "FAIL: cpack made no .deb" >&2; exit 1; }
 
-[ "$(field Package)" = msnedit ] || fail "package name is '$(field Package)'"
-[[ "$(field Maintainer)" == *@example.org* ]] || fail "maintainer '$(field Maintainer)' has no example.org address"
-[ -n "$(field Description)" ] || fail "no description"
-version="$(field Version)"
-depends="$(field Depends)"
-echo "Version: $version"
-echo "Depends: $depends"
-
-dpkg -x "$deb" "$scratch/root"
-bin="$scratch/root/usr/bin/msnedit"
-man="$scratch/root/usr/share/man/man1/msnedit.1"
-for f in "$bin" "$man" "$scratch/root/usr/share/doc/msnedit/README.md"; do
-  [ -f "$f" ] || fail "package: ${f#"$scratch/root"} missing"
-done
-
-echo "== declared dependencies"
-# Every shared library that the packaged binary loads must come from a
-# package that it depends on, or it will not start on a clean machine.
+# Where the package that owns a library file is found, if any.
 owner() {
   local path="$1" real
   real="$(readlink -f "$path")"
@@ -73,11 +59,96 @@ owner() {
   done
   return 1
 }
-declared=" $(printf '%s' "$depends" | sed -E 's/\([^)]*\)//g; s/[,|]/ /g') "
-while read -r lib path; do
-  pkg="$(owner "$path")" || { fail "no package owns $path ($lib)"; continue; }
-  [[ "$declared" == *" $pkg "* ]] || fail "$lib comes from $pkg, which Depends does not name"
-done < <(ldd "$bin" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+
+# What every package of the build must be: named as Debian names them,
+# described, licensed, with a changelog, gzipped and clean manual pages, its
+# dependencies declared, and nothing for lintian to object to.
+check_package() {
+  local deb="$1" name version arch root f line description
+  name="$(dpkg-deb -f "$deb" Package)"
+  version="$(dpkg-deb -f "$deb" Version)"
+  arch="$(dpkg-deb -f "$deb" Architecture)"
+  echo "== package $name $version ($arch): $(dpkg-deb -f "$deb" Depends)"
+  [ "$(basename "$deb")" = "${name}_${version}_${arch}.deb" ] || fail "$name: file name $(basename "$deb")"
+  [[ "$(dpkg-deb -f "$deb" Maintainer)" == *@example.org* ]] || fail "$name: maintainer has no example.org address"
+  description="$(dpkg-deb -f "$deb" Description)"
+  [ "$(printf '%s\n' "$description" | wc -l)" -ge 2 ] || fail "$name: no long description"
+  while IFS= read -r line; do
+    [ "${#line}" -le 80 ] || fail "$name: description line longer than 80 characters: $line"
+  done <<<"$description"
+
+  root="$scratch/root-$name"
+  dpkg -x "$deb" "$root"
+  f="$root/usr/share/doc/$name/copyright"
+  if [ -f "$f" ]; then
+    head -n1 "$f" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+      fail "$name: copyright is not machine-readable"
+    grep -q '^Copyright: .*the msnedit developers$' "$f" || fail "$name: copyright does not name the msnedit developers"
+    grep -q '^ Permission is hereby granted, free of charge' "$f" || fail "$name: copyright lacks the licence's text"
+  else
+    fail "$name: no /usr/share/doc/$name/copyright"
+  fi
+  f="$root/usr/share/doc/$name/changelog.Debian.gz"
+  if [ -f "$f" ]; then
+    [[ "$(gzip -dc "$f" | head -n1)" == "$name ($version) "* ]] || fail "$name: changelog does not begin with $version"
+  else
+    fail "$name: no changelog.Debian.gz"
+  fi
+
+  while IFS= read -r -d '' f; do
+    [[ "$f" == *.gz ]] || { fail "$name: manual page ${f#"$root"} is not gzipped"; continue; }
+    gzip -dc "$f" >"$scratch/page"
+    if command -v groff >/dev/null; then
+      warnings="$(groff -ww -man -Tutf8 "$scratch/page" 2>&1 >/dev/null)"
+      [ -z "$warnings" ] || fail "${f#"$root"}: groff -ww warns: $warnings"
+    fi
+    if command -v mandoc >/dev/null; then
+      warnings="$(mandoc -Tlint "$scratch/page" 2>&1)" || true
+      [ -z "$warnings" ] || fail "${f#"$root"}: mandoc -Tlint warns: $warnings"
+    fi
+  done < <(find "$root/usr/share/man" -type f -print0 2>/dev/null)
+
+  # Every shared library that a packaged program loads must come from a
+  # package that it depends on, or the program will not start on a clean
+  # machine.
+  local declared lib path pkg
+  declared=" $(dpkg-deb -f "$deb" Depends | sed -E 's/\([^)]*\)//g; s/[,|]/ /g') "
+  for f in "$root"/usr/bin/*; do
+    while read -r lib path; do
+      pkg="$(owner "$path")" || { fail "$name: no package owns $path ($lib)"; continue; }
+      [[ "$declared" == *" $pkg "* ]] || fail "$name: $lib comes from $pkg, which Depends does not name"
+    done < <(ldd "$f" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+  done
+
+  # Errors and warnings fail. Each override the package keeps is shown, and
+  # must be one line with its reason on the line above.
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+      fail "$name: lintian: $(grep -v '^running with root' "$scratch/lintian.log")"
+  else
+    fail "lintian is not installed: $name is unchecked"
+  fi
+  f="$root/usr/share/lintian/overrides/$name"
+  if [ -f "$f" ]; then
+    awk -v pkg="$name" 'previous !~ /^# ./ && $0 !~ /^#/ { print "override without its reason: " $0; bad = 1 }
+                        $0 !~ /^#/ && $1 != pkg ":" { print "override of another package: " $0; bad = 1 }
+                        { previous = $0 } END { exit bad }' "$f" >"$scratch/overrides.log" ||
+      fail "$name: $(cat "$scratch/overrides.log")"
+    sed 's/^/  lintian override: /' "$f"
+  fi
+}
+for deb in "${debs[@]}"; do check_package "$deb"; done
+
+# The terminal program's own package.
+deb="$(ls "$scratch"/out-deb/msnedit_*.deb 2>/dev/null || true)"
+[ -f "$deb" ] || { echo "FAIL: no package msnedit among: ${debs[*]}" >&2; exit 1; }
+version="$(dpkg-deb -f "$deb" Version)"
+version="${version%-*}"
+bin="$scratch/root-msnedit/usr/bin/msnedit"
+man="$scratch/root-msnedit/usr/share/man/man1/msnedit.1.gz"
+for f in "$bin" "$man" "$scratch/root-msnedit/usr/share/doc/msnedit/README.md"; do
+  [ -f "$f" ] || fail "package: ${f#"$scratch/root-msnedit"} missing"
+done
 
 echo "== options of the packaged binary"
 run "$bin" --version
@@ -145,20 +216,10 @@ else
 fi
 
 echo "== manual page"
-[ "$(sed -n 's/^\.TH MSNEDIT 1 [^ ]* "msnedit \([^"]*\)".*/\1/p' "$man")" = "$version" ] ||
+[ "$(gzip -dc "$man" | sed -n 's/^\.TH MSNEDIT 1 [^ ]* "msnedit \([^"]*\)".*/\1/p')" = "$version" ] ||
   fail "the manual page's header does not name version $version"
-checked=0
-if command -v groff >/dev/null; then
-  warnings="$(groff -ww -man -Tutf8 "$man" 2>&1 >/dev/null)"
-  [ -z "$warnings" ] || fail "groff -ww warns: $warnings"
-  checked=1
-fi
-if command -v mandoc >/dev/null; then
-  warnings="$(mandoc -Tlint "$man" 2>&1)" || true
-  [ -z "$warnings" ] || fail "mandoc -Tlint warns: $warnings"
-  checked=1
-fi
-[ "$checked" -eq 1 ] || fail "neither groff nor mandoc is installed: the manual page is unchecked"
+command -v groff >/dev/null || command -v mandoc >/dev/null ||
+  fail "neither groff nor mandoc is installed: the manual page is unchecked"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
