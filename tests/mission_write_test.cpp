@@ -231,7 +231,7 @@ TEST(MissionWriter, CompactionMatchesTheExchangesOneByOne) {
         std::array<int16_t, listSize> from{};
         int density = static_cast<int>(rng() % 100);
         for (int i = 0; i < listSize; ++i) {
-            if (static_cast<int>(rng() % 100) < density) names[i] = "n" + std::to_string(i);
+            if (static_cast<int>(rng() % 100) < density) names[i] = 'n' + std::to_string(i);
             from[i] = static_cast<int16_t>(i);
         }
         const int16_t counts[] = {0, 1, 2, 100, 250, 253, 254, 255, 256, 257, 32767, -1};
