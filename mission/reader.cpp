@@ -154,6 +154,13 @@ std::string readMission(TextInput& text, Mission& mission) {
 bool levelNameSurvivesFile(const std::string& name) {
     for (const char* key : {"NAME", "TYPE", "NUM_LEVELS", "NUM_SECRETS"})
         if (startsWithKey(name, key)) return false;
+    // The names of nearly every directory: nothing in them means anything to
+    // the reader, so they need no trial (start-up lists up to 226 of them).
+    bool plain = !name.empty();
+    for (char ch : name)
+        plain = plain && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                          ch == '_' || ch == '-' || ch == '.');
+    if (plain) return true;
     // No key line can claim it, so one file with both lines shows all the
     // rest: a line end that splits a line, a cut, a trim.
     Mission written;

@@ -1,10 +1,13 @@
 // The mission file reader: the grammar, the numbers, the file name rule and
 // the lookup of the file.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -417,4 +420,33 @@ TEST(MissionReader, F1WithAnUnreadableFileReturnsToTheEditor) {
     EXPECT_EQ(editor.missionLevels[0], "");
     EXPECT_NE(screenRow(2).find("File:  broken"), std::string::npos);
     EXPECT_NE(screenRow(2).find("One"), std::string::npos);
+}
+
+// The catalogue lets names of letters, digits, "_", "-" and "." through
+// without a trial: each of them must come back from a file as it went in.
+TEST(MissionReader, PlainNamesComeBackFromAFileUnchanged) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::string name;
+        for (int n = 1 + static_cast<int>(rng() % 12); n > 0; --n) name += alphabet[rng() % alphabet.size()];
+        if (round % 7 == 0) name = "Level" + name;  // key words only as prefixes of other names
+        Mission written;
+        written.numLevels = written.numSecrets = 1;
+        written.levels[0] = written.secrets[0] = name;
+        written.from[0] = 3;
+        std::string bytes = missionBytes(written, "");
+        Mission read;
+        TextInput text;
+        openTextBytes(text, bytes);
+        ASSERT_EQ(readMission(text, read), "");
+        bool claimed = false;
+        for (const char* key : {"name", "type", "num_levels", "num_secrets"})
+            claimed = claimed || strncasecmp(name.c_str(), key, std::strlen(key)) == 0;
+        if (claimed) continue;
+        EXPECT_EQ(read.levels[0], name);
+        EXPECT_EQ(read.secrets[0], name);
+        EXPECT_EQ(read.from[0], 3);
+        EXPECT_TRUE(levelNameSurvivesFile(name)) << name;
+    }
 }
