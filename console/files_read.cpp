@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "console/console.h"
 #include "console/files.h"
 
 namespace {
@@ -17,7 +18,10 @@ bool fillBuffer(TextInput& file) {
     while (file.position >= file.filled) {
         if (file.ended) return false;
         ssize_t got = read(file.fd, file.buffer.data(), file.buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            checkInterrupt();  // an end signal gets a read that blocks out of the way
+            continue;
+        }
         if (got < 0) file.error = fileErrorMessage(errno);
         if (got <= 0) {
             file.ended = true;

@@ -47,7 +47,9 @@ bool mouseOn = false;
 bool tooSmall = false;
 InputParser parser;
 HostMouse host;
-int readyButEmpty = 0;  // waits that found input ready and reads that found none
+// What leaving the terminal sends after ncurses is done: where the terminal
+// has no alternate screen, the editor's last screen is cleared away.
+std::string leaveBytes;
 
 enum class Read { got, timedOut, interrupted, hungUp };
 
@@ -90,11 +92,27 @@ std::string capability(const char* name) {
     return bytes;
 }
 
+std::string leavingBytes() {
+    if (!capability("smcup").empty()) return "";
+    std::string bytes = capability("sgr0") + capability("op");
+    std::string clear = capability("clear");
+    return bytes + (clear.empty() ? capability("home") + capability("ed") : clear);
+}
+
 // What puts the terminal back after a crash, made ready in advance.
 std::string crashResetBytes() {
     std::string bytes = mouseModesOff;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
-    return bytes;
+    return bytes + leaveBytes;
+}
+
+// The terminal's size as it says; one that it does not know (0) is taken to
+// be the screen's.
+void terminalSize(int& lines, int& cols) {
+    winsize size{};
+    if (ioctl(outFd, TIOCGWINSZ, &size) != 0 && ioctl(inFd, TIOCGWINSZ, &size) != 0) size = winsize{};
+    lines = size.ws_row == 0 ? screenRows : size.ws_row;
+    cols = size.ws_col == 0 ? screenCols : size.ws_col;
 }
 
 void setUpKeys() {
@@ -120,9 +138,14 @@ void setUpKeys() {
         if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
 }
 
+// ncurses keeps no more than the screen: its memory stays that of 80 x 25,
+// and no size is too large for its 16-bit counts.
 void adaptToSize() {
     int lines = 0, cols = 0;
-    getmaxyx(stdscr, lines, cols);
+    terminalSize(lines, cols);
+    int cursesLines = std::min(lines, screenRows), cursesCols = std::min(cols, screenCols);
+    if (cursesLines != LINES || cursesCols != COLS) resize_term(cursesLines, cursesCols);
+    fitLargerTerminal(lines > cursesLines || cols > cursesCols);
     if (lines < screenRows || cols < screenCols) {
         // Nothing under the pointer can be seen: no held button acts on.
         if (host.buttons != 0) {
@@ -140,6 +163,7 @@ void adaptToSize() {
 void suspend() {
     writeRaw(mouseModesOff);
     endwin();
+    writeRaw(leaveBytes.c_str());
     stopForSuspend();
     // Continued: ncurses takes its modes back at the next refresh, the rest is ours.
     keypad(stdscr, TRUE);
@@ -156,6 +180,28 @@ int millisecondsUntil(Clock::time_point when) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
+// Ready with nothing waiting: the end of the input if a read says so. A
+// byte that came meanwhile goes back to ncurses; readiness with nothing at
+// all is let pass after a pause, so that it cannot spin.
+bool inputEnded() {
+    int flags = fcntl(inFd, F_GETFL);
+    if (flags < 0) return false;
+    fcntl(inFd, F_SETFL, flags | O_NONBLOCK);
+    unsigned char byte = 0;
+    ssize_t got = read(inFd, &byte, 1);
+    int error = errno;
+    fcntl(inFd, F_SETFL, flags);
+    if (got == 0) return true;
+    if (got == 1) {
+        ungetch(byte);
+        return false;
+    }
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return true;
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+    return false;
+}
+
 // One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
 Read readInput(int timeoutMs, TermInput& input) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -163,7 +209,6 @@ Read readInput(int timeoutMs, TermInput& input) {
         wint_t ch = 0;
         int got = wget_wch(stdscr, &ch);  // never waits: what ncurses has, or what has arrived
         if (got == OK || got == KEY_CODE_YES) {
-            readyButEmpty = 0;
             input.kind = got == OK ? TermInput::character : TermInput::keyCode;
             input.value = static_cast<int>(ch);
             return Read::got;
@@ -175,11 +220,11 @@ Read readInput(int timeoutMs, TermInput& input) {
         int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
         if (n < 0) return errno == EINTR ? Read::interrupted : Read::hungUp;
         if (n == 0) return Read::timedOut;
-        if (ready.revents & (POLLERR | POLLNVAL)) return Read::hungUp;
-        // Ready with nothing to read is the end of the input: the terminal is gone.
+        // Only the terminal saying so is a hang-up: ncurses also answers ERR
+        // after bytes it could not decode, however many of them come.
+        if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
-        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) return Read::hungUp;
-        if (++readyButEmpty > 100) return Read::hungUp;
+        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0 && inputEnded()) return Read::hungUp;
     }
 }
 
@@ -205,14 +250,14 @@ Read nextEvent(int timeoutMs, TermEvent& event) {
 // A report as the state the driver takes: the buttons down after it, those
 // that went down in it, and the pointer's cell in display pixels.
 HostEvent mouseEvent(const MouseReport& report) {
-    int before = host.buttons;
     applyMouseReport(host, report);
     HostEvent event;
     event.kind = HostEvent::mouseReport;
     event.buttons = host.buttons;
-    event.pressed = report.pressed & ~before;
-    event.x = (std::clamp(host.col, 1, screenCols) - 1) * cellWidth;
-    event.y = (std::clamp(host.row, 1, screenRows) - 1) * cellHeight;
+    event.pressed = report.pressed;
+    // Beyond the screen on a larger terminal as well: the driver ignores it there.
+    event.x = (host.col - 1) * cellWidth;
+    event.y = (host.row - 1) * cellHeight;
     return event;
 }
 
@@ -228,6 +273,29 @@ void queueCursesMouse() {
         if (mouseFromCurses(event.bstate, event.x + 1, event.y + 1, report)) reports.push_back(report);
     }
     cursesReports.insert(cursesReports.end(), reports.rbegin(), reports.rend());
+}
+
+// ncurses takes LINES and COLUMNS before the terminal's own size: it starts
+// at no more than the screen, whatever the terminal, and the caller's
+// values are put back.
+SCREEN* newCursesScreen(const char* termName) {
+    int lines = 0, cols = 0;
+    terminalSize(lines, cols);
+    std::optional<std::string> saved[2];
+    const char* names[2] = {"LINES", "COLUMNS"};
+    int values[2] = {std::min(lines, screenRows), std::min(cols, screenCols)};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* value = std::getenv(names[i])) saved[i] = value;
+        setenv(names[i], std::to_string(values[i]).c_str(), 1);
+    }
+    SCREEN* screen = newterm(termName, outFile, inFile);
+    for (int i = 0; i < 2; ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    return screen;
 }
 
 int waitMs(std::optional<TimePoint> deadline) {
@@ -253,7 +321,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     installSignalHandlers(inFd, outFd);
     inFile = fdopen(dup(inFd), "r");
     outFile = fdopen(dup(outFd), "w");
-    if (inFile && outFile) terminalScreen = newterm(termName, outFile, inFile);
+    if (inFile && outFile) terminalScreen = newCursesScreen(termName);
     if (!terminalScreen) {
         if (inFile) std::fclose(inFile);
         if (outFile) std::fclose(outFile);
@@ -284,12 +352,13 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     }
     writeRaw(numericKeypad);
     setUpKeys();
+    leaveBytes = leavingBytes();
     setCrashReset(crashResetBytes());
     setUpPresenter(unicode);
+    fitLargerTerminal(false);
     parser = InputParser{};
     host = HostMouse{};
     mouseOn = false;
-    readyButEmpty = 0;
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
@@ -308,6 +377,7 @@ void backendClose() {
     if (!terminalScreen) return;
     endwin();  // out of the alternate screen, the cursor shown, the modes as they were
     writeRaw(mouseModesOff);
+    writeRaw(leaveBytes.c_str());
     delscreen(terminalScreen);
     terminalScreen = nullptr;
     std::fclose(inFile);
@@ -332,11 +402,20 @@ void backendPresent() {
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
+    struct Held {
+        Held() { holdEndSignals(true); }
+        ~Held() { holdEndSignals(false); }
+    } held;
     backendPresent();
     for (;;) {
         if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
         if (takeSuspendRequest()) {
             suspend();
+            continue;
+        }
+        if (takeResizeRequest()) {
+            adaptToSize();
+            backendPresent();
             continue;
         }
         TermEvent event;
@@ -366,6 +445,12 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         case TermEvent::cursesMouse: queueCursesMouse(); continue;
         case TermEvent::mouseReport:
             if (!mouseOn || tooSmall) continue;
+            if (event.mouse.wheel != 0) {
+                std::string key = mouseWheelKey(event.mouse.wheel, (event.mouse.col - 1) * cellWidth,
+                                                (event.mouse.row - 1) * cellHeight);
+                if (key.empty()) continue;
+                return HostEvent{HostEvent::keyPressed, key};
+            }
             return mouseEvent(event.mouse);
         case TermEvent::focusOut:
             if (host.buttons == 0) continue;
