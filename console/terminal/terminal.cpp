@@ -115,6 +115,16 @@ void terminalSize(int& lines, int& cols) {
     cols = size.ws_col == 0 ? screenCols : size.ws_col;
 }
 
+// The size ncurses is told of: no more than the screen, so that its memory
+// stays that of 80 x 25 and no size overflows its 16-bit counts. A wider
+// terminal gets one column more, never drawn: ncurses then never writes the
+// last column it knows of, where it would have to guess where the cursor
+// goes, nor erases a row's end with the screen's colour.
+void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
+    cursesLines = std::min(lines, screenRows);
+    cursesCols = std::min(cols, screenCols + 1);
+}
+
 void setUpKeys() {
     clearKeyBindings();
     for (const auto& [name, key] : extendedKeyNames()) {
@@ -138,14 +148,12 @@ void setUpKeys() {
         if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
 }
 
-// ncurses keeps no more than the screen: its memory stays that of 80 x 25,
-// and no size is too large for its 16-bit counts.
 void adaptToSize() {
     int lines = 0, cols = 0;
     terminalSize(lines, cols);
-    int cursesLines = std::min(lines, screenRows), cursesCols = std::min(cols, screenCols);
+    int cursesLines = 0, cursesCols = 0;
+    cursesSize(lines, cols, cursesLines, cursesCols);
     if (cursesLines != LINES || cursesCols != COLS) resize_term(cursesLines, cursesCols);
-    fitLargerTerminal(lines > cursesLines || cols > cursesCols);
     if (lines < screenRows || cols < screenCols) {
         // Nothing under the pointer can be seen: no held button acts on.
         if (host.buttons != 0) {
@@ -279,11 +287,11 @@ void queueCursesMouse() {
 // at no more than the screen, whatever the terminal, and the caller's
 // values are put back.
 SCREEN* newCursesScreen(const char* termName) {
-    int lines = 0, cols = 0;
+    int lines = 0, cols = 0, values[2] = {};
     terminalSize(lines, cols);
+    cursesSize(lines, cols, values[0], values[1]);
     std::optional<std::string> saved[2];
     const char* names[2] = {"LINES", "COLUMNS"};
-    int values[2] = {std::min(lines, screenRows), std::min(cols, screenCols)};
     for (int i = 0; i < 2; ++i) {
         if (const char* value = std::getenv(names[i])) saved[i] = value;
         setenv(names[i], std::to_string(values[i]).c_str(), 1);
@@ -355,7 +363,6 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     leaveBytes = leavingBytes();
     setCrashReset(crashResetBytes());
     setUpPresenter(unicode);
-    fitLargerTerminal(false);
     parser = InputParser{};
     host = HostMouse{};
     mouseOn = false;

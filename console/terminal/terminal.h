@@ -13,11 +13,6 @@ void terminalOpen(const char* termName, int inFd, int outFd);
 // What stands in the way of a full screen on this terminal type: "" for
 // nothing, else the reason (terminfo.cpp).
 std::string terminalTypeProblem(const char* termName, int fd);
-// ncurses is told of no more than the screen it shows; on a terminal larger
-// than that it must neither count on where the right margin puts the cursor
-// nor erase with a colour, which would reach beyond the screen (terminfo.cpp).
-// Called after newterm with false, then on every change of size.
-void fitLargerTerminal(bool larger);
 
 // The presenter (presenter.cpp): the model's cells as curses cells.
 void setUpPresenter(bool unicode);
