@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/display.h"
 #include "console/cp437.h"
+#include "console/display.h"
 #include "console/terminal/terminal.h"
 
 namespace {

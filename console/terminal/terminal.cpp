@@ -221,8 +221,8 @@ Read readInput(int timeoutMs, TermInput& input) {
             input.value = static_cast<int>(ch);
             return Read::got;
         }
+        // Also when the time is up: a resize or a stop that waits comes in here.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        if (wait == 0) return Read::timedOut;
         pollfd ready{inFd, POLLIN, 0};
         timespec span{wait / 1000, (wait % 1000) * 1000000L};
         int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
@@ -232,7 +232,10 @@ Read readInput(int timeoutMs, TermInput& input) {
         // after bytes it could not decode, however many of them come.
         if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
-        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0 && inputEnded()) return Read::hungUp;
+        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
+            if (inputEnded()) return Read::hungUp;
+            if (wait == 0) return Read::timedOut;
+        }
     }
 }
 
