@@ -412,11 +412,13 @@ void backendPresent() {
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
+    // Not while presenting: an end signal must still get a write to a
+    // terminal that does not take it out of the way.
+    backendPresent();
     struct Held {
         Held() { holdEndSignals(true); }
         ~Held() { holdEndSignals(false); }
     } held;
-    backendPresent();
     for (;;) {
         if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
         if (takeSuspendRequest()) {

@@ -135,7 +135,7 @@ TEST(KeyDecoder, AnEndSignalEndsTheWaitAndThenTheProgram) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         watchdog(20);
         PtyTerminal pty("xterm-256color");
-        raise(sig);  // held until the wait lets it in
+        raise(sig);  // its flag waits for the wait
         try {
             readKey(KeyWait::entry);
             ADD_FAILURE() << "no end on signal " << sig;
