@@ -106,13 +106,21 @@ std::string crashResetBytes() {
     return bytes + leaveBytes;
 }
 
-// The terminal's size as it says; one that it does not know (0) is taken to
-// be the screen's.
+// A size that the terminal does not know (0), as a serial line gives it:
+// LINES or COLUMNS where the user has set them, else the screen's.
+int sizeNotKnown(const char* name, int screen) {
+    const char* value = std::getenv(name);
+    char* end = nullptr;
+    long given = value ? std::strtol(value, &end, 10) : 0;
+    return value && *value && *end == 0 && given > 0 && given <= 0xFFFF ? static_cast<int>(given) : screen;
+}
+
+// The terminal's size as it says.
 void terminalSize(int& lines, int& cols) {
     winsize size{};
     if (ioctl(outFd, TIOCGWINSZ, &size) != 0 && ioctl(inFd, TIOCGWINSZ, &size) != 0) size = winsize{};
-    lines = size.ws_row == 0 ? screenRows : size.ws_row;
-    cols = size.ws_col == 0 ? screenCols : size.ws_col;
+    lines = size.ws_row == 0 ? sizeNotKnown("LINES", screenRows) : size.ws_row;
+    cols = size.ws_col == 0 ? sizeNotKnown("COLUMNS", screenCols) : size.ws_col;
 }
 
 // The size ncurses is told of: no more than the screen, so that its memory

@@ -181,6 +181,8 @@ TEST(Presenter, NcursesKeepsToTheScreenOnALargerTerminal) {
         {25, 80, 25, 80},       {32, 100, 25, 81}, {5000, 5000, 25, 81}, {32768, 32768, 25, 81},
         {65535, 65535, 25, 81}, {0, 0, 25, 80},    {30, 200, 25, 81},
     };
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
     for (const auto& c : cases) {
         PtyTerminal pty("xterm-256color", c.rows, c.cols);
         EXPECT_EQ(LINES, c.lines) << c.rows << " x " << c.cols;
@@ -189,6 +191,18 @@ TEST(Presenter, NcursesKeepsToTheScreenOnALargerTerminal) {
         mvwinnstr(stdscr, 0, 0, shown, 7);
         EXPECT_STRNE(shown, "msnedit") << c.rows << " x " << c.cols;
     }
+    // A terminal that gives no size: LINES and COLUMNS say it, and stay as they were.
+    setenv("LINES", "24", 1);
+    setenv("COLUMNS", "200", 1);
+    {
+        PtyTerminal pty("xterm-256color", 0, 0);
+        EXPECT_EQ(LINES, 24);
+        EXPECT_EQ(COLS, 81);
+    }
+    EXPECT_STREQ(std::getenv("LINES"), "24");
+    EXPECT_STREQ(std::getenv("COLUMNS"), "200");
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
 }
 
 void resizeTo(const PtyTerminal& pty, int rows, int cols) {
