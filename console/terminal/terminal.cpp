@@ -92,6 +92,8 @@ std::string capability(const char* name) {
     return bytes;
 }
 
+// Without an alternate screen the editor's last screen would stay behind the
+// shell's prompt: it is cleared, in the terminal's own colours.
 std::string leavingBytes() {
     if (!capability("smcup").empty()) return "";
     std::string bytes = capability("sgr0") + capability("op");
