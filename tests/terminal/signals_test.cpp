@@ -86,6 +86,30 @@ TEST(Signals, AnEndSignalEndsAReadThatBlocks) {
     alarm(0);
 }
 
+// An end signal during a save: the save completes, with no temporary file
+// left, and the program ends at its next wait.
+TEST(Signals, ASaveThatASignalMeetsCompletes) {
+    PtyTerminal pty("xterm-256color");
+    char dir[] = "/tmp/msnedit-signals-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/a.msn";
+    TextOutput file;
+    ASSERT_EQ(createTextFile(file, path), "");
+    writeTextLine(file, "name = A");
+    raise(SIGTERM);
+    writeTextLine(file, "type = normal");
+    EXPECT_EQ(finishTextFile(file), "");
+    TextInput in;
+    ASSERT_EQ(openTextFile(in, path), "");
+    std::string first, second;
+    EXPECT_TRUE(readTextLine(in, first) && readTextLine(in, second));
+    closeTextFile(in);
+    EXPECT_EQ(first + "|" + second, "name = A|type = normal");
+    EXPECT_EQ(endStatus([] { readKey(KeyWait::pass); }), 128 + SIGTERM);
+    unlink(path.c_str());
+    EXPECT_EQ(rmdir(dir), 0) << "something besides the file was left";
+}
+
 // Held keys that the terminal sends as bytes nothing can decode, one at a
 // time while the wait sleeps: dropped, and the key after them comes.
 TEST(Signals, UndecodableBytesOneByOneAreNoHangUp) {
