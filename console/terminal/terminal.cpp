@@ -220,17 +220,48 @@ bool inputEnded() {
     return false;
 }
 
+// Characters are put together here from ncurses' bytes: its own wide read
+// takes up to a dozen bytes after one it cannot decode and drops them all,
+// a key among them. Here only the bytes that begin no character are dropped.
+std::string characterBytes;  // a character begun, not yet complete
+
+bool decodeCharacter(TermInput& input) {
+    while (!characterBytes.empty()) {
+        wchar_t ch = 0;
+        mbstate_t state{};
+        size_t used = mbrtowc(&ch, characterBytes.data(), characterBytes.size(), &state);
+        if (used == static_cast<size_t>(-2)) return false;  // the rest is to come
+        if (used == static_cast<size_t>(-1)) {
+            characterBytes.erase(0, 1);  // what follows may begin one
+            continue;
+        }
+        characterBytes.erase(0, std::max<size_t>(used, 1));
+        input.kind = TermInput::character;
+        input.value = static_cast<int>(ch);
+        return true;
+    }
+    return false;
+}
+
 // One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
 Read readInput(int timeoutMs, TermInput& input) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        wint_t ch = 0;
-        int got = wget_wch(stdscr, &ch);  // never waits: what ncurses has, or what has arrived
-        if (got == OK || got == KEY_CODE_YES) {
-            input.kind = got == OK ? TermInput::character : TermInput::keyCode;
-            input.value = static_cast<int>(ch);
+        if (decodeCharacter(input)) return Read::got;
+        int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
+        if (got > 0xFF) {
+            characterBytes.clear();  // a key cuts a character short
+            input.kind = TermInput::keyCode;
+            input.value = got;
             return Read::got;
         }
+        if (got != ERR) {
+            characterBytes += static_cast<char>(got);
+            continue;
+        }
+        // A character's bytes come in one write: those that have not come
+        // with the first of them do not come.
+        characterBytes.clear();
         // Also when the time is up: a resize or a stop that waits comes in here.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
         pollfd ready{inFd, POLLIN, 0};
@@ -379,6 +410,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     parser = InputParser{};
     host = HostMouse{};
     mouseOn = false;
+    characterBytes.clear();
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
