@@ -3,29 +3,51 @@
 // between two status calls are still seen as down once.
 #include "console/mouse_driver.h"
 
-#include <algorithm>
-
 #include "console/backend.h"
+#include "console/pc_keys.h"
 
 MouseDriver mouseDriver;
 
 void resetMouseDriver() { mouseDriver = MouseDriver{}; }
 
+namespace {
+
+bool onDisplay(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
+
+}  // namespace
+
 MouseChange mouseHostReport(int buttons, int pressed, int x, int y) {
     buttons &= 7;
     pressed &= 7;
+    if (!onDisplay(x, y)) {
+        mouseDriver.heldOutside = buttons;
+        if (mouseDriver.buttons == 0) return MouseChange::none;
+        mouseDriver.buttons = 0;
+        return MouseChange::buttons;
+    }
+    // Released since, or pressed anew here: it counts again.
+    mouseDriver.heldOutside &= buttons & ~pressed;
+    buttons &= ~mouseDriver.heldOutside;
     int before = mouseDriver.buttons;
     int beforeCol = mouseDriver.x / cellWidth, beforeRow = mouseDriver.y / cellHeight;
     mouseDriver.pressedSincePoll |= (buttons | pressed) & ~before;
     mouseDriver.buttons = buttons;
-    mouseDriver.x = std::clamp(x, 0, screenWidth - 1);
-    mouseDriver.y = std::clamp(y, 0, screenHeight - 1);
+    mouseDriver.x = x;
+    mouseDriver.y = y;
     if (buttons != before || (pressed & ~before & ~buttons)) return MouseChange::buttons;
     if (mouseDriver.x / cellWidth != beforeCol || mouseDriver.y / cellHeight != beforeRow) return MouseChange::moved;
     return MouseChange::none;
 }
 
-void mouseHostReleaseAll() { mouseDriver.buttons = 0; }
+void mouseHostReleaseAll() {
+    mouseDriver.buttons = 0;
+    mouseDriver.heldOutside = 0;
+}
+
+std::string mouseWheelKey(int notch, int x, int y) {
+    if (notch == 0 || !onDisplay(x, y)) return "";
+    return keyRefText(KeyRef{notch < 0 ? BaseKey::up : BaseKey::down, Modifier::plain, 0});
+}
 
 bool mousePointerShown() { return mouseDriver.present && mouseDriver.hideCount == 0; }
 

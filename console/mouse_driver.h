@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct MouseDriver {
     bool present = false;      // reset found a host that reports the mouse
@@ -11,6 +12,7 @@ struct MouseDriver {
     int pressedSincePoll = 0;  // presses seen since the last status call
     int x = 0;                 // pointer, display pixels 0..639
     int y = 0;                 // 0..349
+    int heldOutside = 0;       // host buttons down since the pointer was off the display
 };
 
 extern MouseDriver mouseDriver;
@@ -19,9 +21,15 @@ void resetMouseDriver();
 
 enum class MouseChange { none, moved, buttons };
 // From a back end: the buttons down now, those that went down in this report
-// (even if already up again), and the pointer in display pixels, clamped to
-// the display. Says what changed: the buttons before the cell.
+// (even if already up again), and the pointer in display pixels. Says what
+// changed: the buttons before the cell. The pointer never leaves the display:
+// a report from beyond it presses, releases and moves nothing, except that
+// the buttons held count as released; and a button that was down there
+// counts only once it has been released and pressed again on the display.
 MouseChange mouseHostReport(int buttons, int pressed, int x, int y);
+// The key text of a wheel notch (-1 up, 1 down) with the pointer there, in
+// display pixels: the Up or Down key; "" beyond the display.
+std::string mouseWheelKey(int notch, int x, int y);
 // Every button up, for a lost release or a focus change.
 void mouseHostReleaseAll();
 // True while the host pointer should be visible (hidden count 0).

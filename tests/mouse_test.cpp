@@ -248,28 +248,47 @@ TEST(Mouse, PointerCounter) {
     EXPECT_EQ(mouseReset(), 0);  // no host mouse: no driver
 }
 
+TEST(Mouse, AWheelNotchOnTheDisplayIsTheUpOrDownKey) {
+    const std::string up = extendedKey(0x48), down = extendedKey(0x50);
+    EXPECT_EQ(mouseWheelKey(-1, 0, 0), up);
+    EXPECT_EQ(mouseWheelKey(1, 639, 349), down);
+    EXPECT_EQ(mouseWheelKey(1, 640, 0), "");
+    EXPECT_EQ(mouseWheelKey(-1, 0, 350), "");
+    EXPECT_EQ(mouseWheelKey(-1, -8, 0), "");
+    EXPECT_EQ(mouseWheelKey(0, 8, 14), "");
+}
+
 TEST(Mouse, HostReportsWaitForTheStatusCall) {
     resetEditor();
     headlessMouseAvailable(true);
     ASSERT_EQ(mouseReset(), 1);
     struct Case {
-        int buttons, x, y;     // as the host reports them, in pixels
-        int statusX, statusY;  // the status a poll right after reports
+        const char* what;
+        int buttons, pressed, x, y;           // as the host reports them, in pixels
+        int statusButtons, statusX, statusY;  // the status a poll right after reports
         MouseChange change;
-    } const cases[] = {{1, 0, 0, 0, 0, MouseChange::buttons},
-                       {1, 7, 13, 7, 13, MouseChange::none},
-                       {0, 639, 349, 639, 349, MouseChange::buttons},
-                       {0, 1600, 1400, 639, 349, MouseChange::none},
-                       {2, 1600, 1400, 639, 349, MouseChange::buttons},
-                       {0, -40, -14, 0, 0, MouseChange::buttons},
-                       {0, 8, 0, 8, 0, MouseChange::moved}};
+    } const cases[] = {
+        {"a press", 1, 0, 0, 0, 1, 0, 0, MouseChange::buttons},
+        {"held, within the cell", 1, 0, 7, 13, 1, 7, 13, MouseChange::none},
+        {"released at the far corner", 0, 0, 639, 349, 0, 639, 349, MouseChange::buttons},
+        {"beyond the display nothing moves", 0, 0, 1600, 1400, 0, 639, 349, MouseChange::none},
+        {"nor is pressed", 2, 2, 640, 100, 0, 639, 349, MouseChange::none},
+        {"a button pressed there and dragged in is not down", 2, 0, 80, 140, 0, 80, 140, MouseChange::moved},
+        {"until released", 0, 0, 80, 140, 0, 80, 140, MouseChange::none},
+        {"and pressed again", 2, 2, 80, 140, 2, 80, 140, MouseChange::buttons},
+        {"held as it leaves counts as released", 2, 0, -40, -14, 0, 80, 140, MouseChange::buttons},
+        {"a new press on the display counts at once", 2, 2, 8, 0, 2, 8, 0, MouseChange::buttons},
+        {"leaving below the last row", 2, 0, 8, 350, 0, 8, 0, MouseChange::buttons},
+        {"a release that came beyond it is seen", 0, 0, 8, 360, 0, 8, 0, MouseChange::none},
+        {"motion", 0, 0, 16, 0, 0, 16, 0, MouseChange::moved},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(mouseHostReport(c.buttons, 0, c.x, c.y), c.change) << c.x << "," << c.y;
+        EXPECT_EQ(mouseHostReport(c.buttons, c.pressed, c.x, c.y), c.change) << c.what;
         int16_t ax = 3, bx = 0, cx = 0, dx = 0;
         mouseCall(ax, bx, cx, dx);
-        EXPECT_EQ(bx, c.buttons);
-        EXPECT_EQ(cx, c.statusX);
-        EXPECT_EQ(dx, c.statusY);
+        EXPECT_EQ(bx, c.statusButtons) << c.what;
+        EXPECT_EQ(cx, c.statusX) << c.what;
+        EXPECT_EQ(dx, c.statusY) << c.what;
     }
     // A press and a release between two polls are still seen down once,
     // whether they come in two reports or in one.

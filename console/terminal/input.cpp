@@ -109,15 +109,22 @@ int parameter(const std::string& text, size_t& at) {
 }
 
 // A report in xterm's button code: the low bits name the button (3 none),
-// 32 is motion, 64 and 128 the wheel and extra buttons.
+// 32 is motion, 64 the wheel (up, down, then sideways), 128 the extra
+// buttons; 4, 8 and 16 are the modifiers, which change nothing here.
 TermEvent buttonCodeEvent(int code, int col, int row, bool release) {
     TermEvent event;
-    if (code < 0 || (code & (64 | 128))) return event;
+    if (code < 0 || (code & 128)) return event;
+    event.mouse.col = col;
+    event.mouse.row = row;
+    if (code & 64) {
+        if ((code & 3) > 1 || release) return event;
+        event.kind = TermEvent::mouseReport;
+        event.mouse.wheel = (code & 3) == 0 ? -1 : 1;
+        return event;
+    }
     static const int pcBit[] = {1, 4, 2, 0};  // left, middle, right, none
     int bit = pcBit[code & 3];
     event.kind = TermEvent::mouseReport;
-    event.mouse.col = col;
-    event.mouse.row = row;
     if (bit == 0) {
         // No button down, whatever moved: any release that went astray is over.
         event.mouse.released = 7;
@@ -328,6 +335,10 @@ bool mouseFromCurses(unsigned long bstate, int col, int row, MouseReport& report
         {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED, 2},
     };
     report = MouseReport{0, 0, col, row};
+    if (bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) {
+        report.wheel = bstate & BUTTON4_PRESSED ? -1 : 1;
+        return true;
+    }
     for (const auto& b : buttons) {
         if (bstate & (b.press | b.click)) report.pressed |= b.bit;
         // A click is a press and a release in one: the pass still sees it down once.

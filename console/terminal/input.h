@@ -18,13 +18,14 @@ struct TermInput {
     int value = 0;  // the character's code point, or the key code
 };
 
-// The buttons that went down and up in one report, and the cell under the
-// pointer (terminal cells from 1).
+// The buttons that went down and up in one report, or a notch of the wheel,
+// and the cell under the pointer (terminal cells from 1).
 struct MouseReport {
     int pressed = 0;  // PC bits: 1 left, 2 right, 4 middle
     int released = 0;
     int col = 1;
     int row = 1;
+    int wheel = 0;  // -1 up (away from the user), 1 down; the buttons then say nothing
 };
 
 struct TermEvent {
@@ -73,8 +74,8 @@ std::vector<std::pair<std::string, KeyRef>> extendedKeyNames();
 // description lacks them.
 std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences();
 
-// An ncurses mouse event as a report; false for one that means nothing here
-// (the wheel). bstate holds ncurses' mmask_t bits; col and row from 1.
+// An ncurses mouse event as a report; false for one that means nothing here.
+// bstate holds ncurses' mmask_t bits; col and row from 1.
 bool mouseFromCurses(unsigned long bstate, int col, int row, MouseReport& report);
 
 // The host's buttons and pointer as reports left them.

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/display.h"
 #include "console/cp437.h"
+#include "console/display.h"
 #include "console/terminal/terminal.h"
 
 namespace {
@@ -110,7 +110,12 @@ void showSizeNotice(int lines, int cols) {
                        ". Make it larger to go on, or press Q to quit.";
     werase(stdscr);
     wattrset(stdscr, A_NORMAL);
-    // Wrapped at blanks to the width there is; what does not fit is cut.
+    // Wrapped at blanks to the width there is, at most the screen's; what
+    // does not fit is cut.
+    int shownLines = 0, shownCols = 0;
+    getmaxyx(stdscr, shownLines, shownCols);
+    lines = std::min(lines, shownLines);
+    cols = std::min({cols, shownCols, screenCols});
     int row = 0;
     std::string line, word;
     std::istringstream words(text);

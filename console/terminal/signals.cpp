@@ -1,7 +1,9 @@
-// Signals. Those that end or stop the program only set a flag, and are let in
-// only while the back end waits for input, so the wait sees every one of them
-// and the program leaves through its one way out. A crash puts the terminal
-// back with what a handler may safely do, then lets the signal take its course.
+// Signals. Those that end the program only set a flag and never restart what
+// they interrupt, so a blocking read of a file returns and its loop can ask
+// whether to end; the wait for input sees them as well. Stop and resize
+// requests come in only while the back end waits for input. A crash puts the
+// terminal back with what a handler may safely do, then lets the signal take
+// its course.
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@ namespace {
 
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t suspendRequested = 0;
+volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t crashResetArmed = 0;
 
 int terminalFd = -1;
@@ -23,12 +26,26 @@ bool haveSavedModes = false;
 char crashReset[512];
 size_t crashResetLength = 0;
 
+// Sent to end the program: taken unless the caller ignores them (nohup).
 constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int crashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Whose default would end it too, leaving the terminal raw: taken only while
+// at their default, so that whoever set a handler of their own keeps it.
+constexpr int otherEndSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT};
+// Faults of the program itself (a breakpoint and a forbidden system call among
+// them): no clean end is possible.
+constexpr int crashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// A write past the file size limit or into a closed pipe then fails with its
+// error, and the failure is reported as any other.
+constexpr int ignoredSignals[] = {SIGXFSZ, SIGPIPE};
+
+using Handler = void (*)(int);
 
 struct sigaction previous[NSIG];
+Handler installedHandler[NSIG];
 bool installed[NSIG];
-sigset_t originalMask;
+sigset_t callerMask;  // as the caller had it
+sigset_t waitMask;    // while waiting: the caller's, and every signal taken let in
+sigset_t endSet;      // every end signal taken
 bool masked = false;
 char alternateStack[64 * 1024];
 
@@ -37,6 +54,8 @@ void onEnd(int sig) {
 }
 
 void onStop(int) { suspendRequested = 1; }
+
+void onResize(int) { resizeRequested = 1; }
 
 void onCrash(int sig) {
     if (crashResetArmed) {
@@ -53,7 +72,8 @@ void onCrash(int sig) {
     raise(sig);
 }
 
-void install(int sig, void (*handler)(int), int flags) {
+// No SA_RESTART: an interrupted read returns, so that long work sees the flag.
+void install(int sig, Handler handler, int flags) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
@@ -61,12 +81,18 @@ void install(int sig, void (*handler)(int), int flags) {
     sigfillset(&action.sa_mask);
     sigaction(sig, &action, &previous[sig]);
     installed[sig] = true;
+    installedHandler[sig] = handler;
 }
 
-bool ignored(int sig) {
+Handler currentHandler(int sig) {
     struct sigaction current;
     sigaction(sig, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
+    return current.sa_handler;
+}
+
+void takeEndSignal(int sig) {
+    install(sig, onEnd, 0);
+    sigaddset(&endSet, sig);
 }
 
 }  // namespace
@@ -77,6 +103,7 @@ void installSignalHandlers(int ttyFd, int outFd) {
     haveSavedModes = tcgetattr(ttyFd, &savedModes) == 0;
     endSignal = 0;
     suspendRequested = 0;
+    resizeRequested = 0;
     crashResetLength = 0;
     std::fill(std::begin(installed), std::end(installed), false);
 
@@ -87,23 +114,30 @@ void installSignalHandlers(int ttyFd, int outFd) {
         stack.ss_flags = 0;
         sigaltstack(&stack, nullptr);
     }
+    sigemptyset(&endSet);
+    for (int sig : endSignals)
+        if (currentHandler(sig) != SIG_IGN) takeEndSignal(sig);
+    for (int sig : otherEndSignals)
+        if (currentHandler(sig) == SIG_DFL) takeEndSignal(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (currentHandler(sig) == SIG_DFL) takeEndSignal(sig);
+    for (int sig : crashSignals) install(sig, onCrash, SA_ONSTACK);
+    for (int sig : ignoredSignals) install(sig, SIG_IGN, 0);
+    // Before ncurses starts, so that it leaves the resize to the back end:
+    // ncurses is never told of more than the screen it shows.
+    install(SIGWINCH, onResize, 0);
     sigset_t blocked;
     sigemptyset(&blocked);
-    // A signal that the caller set to be ignored (nohup, a background job)
-    // stays ignored.
-    for (int sig : endSignals) {
-        if (ignored(sig)) continue;
-        install(sig, onEnd, 0);
-        sigaddset(&blocked, sig);
-    }
-    if (!ignored(SIGTSTP)) {
+    if (currentHandler(SIGTSTP) != SIG_IGN) {
         install(SIGTSTP, onStop, 0);
         sigaddset(&blocked, SIGTSTP);
     }
-    // ncurses handles the resize itself; it too is to arrive only in the wait.
     sigaddset(&blocked, SIGWINCH);
-    for (int sig : crashSignals) install(sig, onCrash, SA_ONSTACK);
-    sigprocmask(SIG_BLOCK, &blocked, &originalMask);
+    sigprocmask(SIG_BLOCK, &blocked, &callerMask);
+    sigprocmask(SIG_UNBLOCK, &endSet, nullptr);
+    waitMask = callerMask;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&endSet, sig) == 1 || sigismember(&blocked, sig) == 1) sigdelset(&waitMask, sig);
     masked = true;
 }
 
@@ -118,14 +152,19 @@ void restoreSignalHandlers() {
     crashResetArmed = 0;
     // Unmasked first, while the flag handlers are still in place: a signal
     // that waits only sets its flag.
-    if (masked) sigprocmask(SIG_SETMASK, &originalMask, nullptr);
+    if (masked) sigprocmask(SIG_SETMASK, &callerMask, nullptr);
     masked = false;
+    // A handler that someone set meanwhile stays.
     for (int sig = 1; sig < NSIG; ++sig)
-        if (installed[sig]) sigaction(sig, &previous[sig], nullptr);
+        if (installed[sig] && currentHandler(sig) == installedHandler[sig]) sigaction(sig, &previous[sig], nullptr);
     std::fill(std::begin(installed), std::end(installed), false);
 }
 
 int pendingEndSignal() { return endSignal; }
+
+void holdEndSignals(bool hold) {
+    if (masked) sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSet, nullptr);
+}
 
 bool takeSuspendRequest() {
     if (!suspendRequested) return false;
@@ -133,7 +172,13 @@ bool takeSuspendRequest() {
     return true;
 }
 
-const sigset_t* waitSignalMask() { return &originalMask; }
+bool takeResizeRequest() {
+    if (!resizeRequested) return false;
+    resizeRequested = 0;
+    return true;
+}
+
+const sigset_t* waitSignalMask() { return &waitMask; }
 
 void stopForSuspend() {
     struct sigaction stop, mine;

@@ -47,7 +47,9 @@ bool mouseOn = false;
 bool tooSmall = false;
 InputParser parser;
 HostMouse host;
-int readyButEmpty = 0;  // waits that found input ready and reads that found none
+// What leaving the terminal sends after ncurses is done: where the terminal
+// has no alternate screen, the editor's last screen is cleared away.
+std::string leaveBytes;
 
 enum class Read { got, timedOut, interrupted, hungUp };
 
@@ -90,11 +92,47 @@ std::string capability(const char* name) {
     return bytes;
 }
 
+// Without an alternate screen the editor's last screen would stay behind the
+// shell's prompt: it is cleared, in the terminal's own colours.
+std::string leavingBytes() {
+    if (!capability("smcup").empty()) return "";
+    std::string bytes = capability("sgr0") + capability("op");
+    std::string clear = capability("clear");
+    return bytes + (clear.empty() ? capability("home") + capability("ed") : clear);
+}
+
 // What puts the terminal back after a crash, made ready in advance.
 std::string crashResetBytes() {
     std::string bytes = mouseModesOff;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
-    return bytes;
+    return bytes + leaveBytes;
+}
+
+// A size that the terminal does not know (0), as a serial line gives it:
+// LINES or COLUMNS where the user has set them, else the screen's.
+int sizeNotKnown(const char* name, int screen) {
+    const char* value = std::getenv(name);
+    char* end = nullptr;
+    long given = value ? std::strtol(value, &end, 10) : 0;
+    return value && *value && *end == 0 && given > 0 && given <= 0xFFFF ? static_cast<int>(given) : screen;
+}
+
+// The terminal's size as it says.
+void terminalSize(int& lines, int& cols) {
+    winsize size{};
+    if (ioctl(outFd, TIOCGWINSZ, &size) != 0 && ioctl(inFd, TIOCGWINSZ, &size) != 0) size = winsize{};
+    lines = size.ws_row == 0 ? sizeNotKnown("LINES", screenRows) : size.ws_row;
+    cols = size.ws_col == 0 ? sizeNotKnown("COLUMNS", screenCols) : size.ws_col;
+}
+
+// The size ncurses is told of: no more than the screen, so that its memory
+// stays that of 80 x 25 and no size overflows its 16-bit counts. A wider
+// terminal gets one column more, never drawn: ncurses then never writes the
+// last column it knows of, where it would have to guess where the cursor
+// goes, nor erases a row's end with the screen's colour.
+void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
+    cursesLines = std::min(lines, screenRows);
+    cursesCols = std::min(cols, screenCols + 1);
 }
 
 void setUpKeys() {
@@ -125,7 +163,10 @@ void setUpKeys() {
 
 void adaptToSize() {
     int lines = 0, cols = 0;
-    getmaxyx(stdscr, lines, cols);
+    terminalSize(lines, cols);
+    int cursesLines = 0, cursesCols = 0;
+    cursesSize(lines, cols, cursesLines, cursesCols);
+    if (cursesLines != LINES || cursesCols != COLS) resize_term(cursesLines, cursesCols);
     if (lines < screenRows || cols < screenCols) {
         // Nothing under the pointer can be seen: no held button acts on.
         if (host.buttons != 0) {
@@ -143,6 +184,7 @@ void adaptToSize() {
 void suspend() {
     writeRaw(mouseModesOff);
     endwin();
+    writeRaw(leaveBytes.c_str());
     stopForSuspend();
     // Continued: ncurses takes its modes back at the next refresh, the rest is ours.
     keypad(stdscr, TRUE);
@@ -159,30 +201,85 @@ int millisecondsUntil(Clock::time_point when) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
+// Ready with nothing waiting: the end of the input if a read says so. A
+// byte that came meanwhile goes back to ncurses; readiness with nothing at
+// all is let pass after a pause, so that it cannot spin.
+bool inputEnded() {
+    int flags = fcntl(inFd, F_GETFL);
+    if (flags < 0) return false;
+    fcntl(inFd, F_SETFL, flags | O_NONBLOCK);
+    unsigned char byte = 0;
+    ssize_t got = read(inFd, &byte, 1);
+    int error = errno;
+    fcntl(inFd, F_SETFL, flags);
+    if (got == 0) return true;
+    if (got == 1) {
+        ungetch(byte);
+        return false;
+    }
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return true;
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+    return false;
+}
+
+// Characters are put together here from ncurses' bytes: its own wide read
+// takes up to a dozen bytes after one it cannot decode and drops them all,
+// a key among them. Here only the bytes that begin no character are dropped.
+std::string characterBytes;  // a character begun, not yet complete
+
+bool decodeCharacter(TermInput& input) {
+    while (!characterBytes.empty()) {
+        wchar_t ch = 0;
+        mbstate_t state{};
+        size_t used = mbrtowc(&ch, characterBytes.data(), characterBytes.size(), &state);
+        if (used == static_cast<size_t>(-2)) return false;  // the rest is to come
+        if (used == static_cast<size_t>(-1)) {
+            characterBytes.erase(0, 1);  // what follows may begin one
+            continue;
+        }
+        characterBytes.erase(0, std::max<size_t>(used, 1));
+        input.kind = TermInput::character;
+        input.value = static_cast<int>(ch);
+        return true;
+    }
+    return false;
+}
+
 // One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
 Read readInput(int timeoutMs, TermInput& input) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        wint_t ch = 0;
-        int got = wget_wch(stdscr, &ch);  // never waits: what ncurses has, or what has arrived
-        if (got == OK || got == KEY_CODE_YES) {
-            readyButEmpty = 0;
-            input.kind = got == OK ? TermInput::character : TermInput::keyCode;
-            input.value = static_cast<int>(ch);
+        if (decodeCharacter(input)) return Read::got;
+        int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
+        if (got > 0xFF) {
+            characterBytes.clear();  // a key cuts a character short
+            input.kind = TermInput::keyCode;
+            input.value = got;
             return Read::got;
         }
+        if (got != ERR) {
+            characterBytes += static_cast<char>(got);
+            continue;
+        }
+        // A character's bytes come in one write: those that have not come
+        // with the first of them do not come.
+        characterBytes.clear();
+        // Also when the time is up: a resize or a stop that waits comes in here.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        if (wait == 0) return Read::timedOut;
         pollfd ready{inFd, POLLIN, 0};
         timespec span{wait / 1000, (wait % 1000) * 1000000L};
         int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
         if (n < 0) return errno == EINTR ? Read::interrupted : Read::hungUp;
         if (n == 0) return Read::timedOut;
-        if (ready.revents & (POLLERR | POLLNVAL)) return Read::hungUp;
-        // Ready with nothing to read is the end of the input: the terminal is gone.
+        // Only the terminal saying so is a hang-up: ncurses also answers ERR
+        // after bytes it could not decode, however many of them come.
+        if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
-        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) return Read::hungUp;
-        if (++readyButEmpty > 100) return Read::hungUp;
+        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
+            if (inputEnded()) return Read::hungUp;
+            if (wait == 0) return Read::timedOut;
+        }
     }
 }
 
@@ -208,14 +305,14 @@ Read nextEvent(int timeoutMs, TermEvent& event) {
 // A report as the state the driver takes: the buttons down after it, those
 // that went down in it, and the pointer's cell in display pixels.
 HostEvent mouseEvent(const MouseReport& report) {
-    int before = host.buttons;
     applyMouseReport(host, report);
     HostEvent event;
     event.kind = HostEvent::mouseReport;
     event.buttons = host.buttons;
-    event.pressed = report.pressed & ~before;
-    event.x = (std::clamp(host.col, 1, screenCols) - 1) * cellWidth;
-    event.y = (std::clamp(host.row, 1, screenRows) - 1) * cellHeight;
+    event.pressed = report.pressed;
+    // Beyond the screen on a larger terminal as well: the driver ignores it there.
+    event.x = (host.col - 1) * cellWidth;
+    event.y = (host.row - 1) * cellHeight;
     return event;
 }
 
@@ -231,6 +328,40 @@ void queueCursesMouse() {
         if (mouseFromCurses(event.bstate, event.x + 1, event.y + 1, report)) reports.push_back(report);
     }
     cursesReports.insert(cursesReports.end(), reports.rbegin(), reports.rend());
+}
+
+// ncurses takes LINES and COLUMNS before the terminal's own size: it starts
+// at no more than the screen, whatever the terminal, and the caller's
+// values are put back.
+SCREEN* newCursesScreen(const char* termName) {
+    int lines = 0, cols = 0, values[2] = {};
+    terminalSize(lines, cols);
+    cursesSize(lines, cols, values[0], values[1]);
+    std::optional<std::string> saved[2];
+    const char* names[2] = {"LINES", "COLUMNS"};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* value = std::getenv(names[i])) saved[i] = value;
+        setenv(names[i], std::to_string(values[i]).c_str(), 1);
+    }
+    SCREEN* screen = newterm(termName, outFile, inFile);
+    if (screen) {
+        // ncurses 6.4 flushes its output at every cursor movement until the
+        // screen has once been left and entered again, as after a
+        // suspension: the first full screen took some 70 writes. Done now,
+        // before colours start, it costs one exit and entry of the alternate
+        // screen; and while LINES and COLUMNS still say the size, since
+        // entering again looks at the size anew.
+        set_term(screen);
+        endwin();
+        doupdate();
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    return screen;
 }
 
 int waitMs(std::optional<TimePoint> deadline) {
@@ -256,7 +387,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     installSignalHandlers(inFd, outFd);
     inFile = fdopen(dup(inFd), "r");
     outFile = fdopen(dup(outFd), "w");
-    if (inFile && outFile) terminalScreen = newterm(termName, outFile, inFile);
+    if (inFile && outFile) terminalScreen = newCursesScreen(termName);
     if (!terminalScreen) {
         if (inFile) std::fclose(inFile);
         if (outFile) std::fclose(outFile);
@@ -265,12 +396,6 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
         throw ProgramEnd{1, "TERM=" + printable(termName) + ": the terminal cannot be opened"};
     }
     set_term(terminalScreen);
-    // ncurses 6.4 flushes its output at every cursor movement until the
-    // screen has once been left and entered again, as after a suspension:
-    // the first full screen took some 70 writes. Done now, before colours
-    // start, it costs one exit and entry of the alternate screen.
-    endwin();
-    doupdate();
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     // cbreak, not raw: Ctrl+C and Ctrl+Z do what they do in any terminal
     // program. Flow control goes, so that Ctrl+S cannot freeze the screen.
@@ -293,12 +418,13 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     }
     writeRaw(numericKeypad);
     setUpKeys();
+    leaveBytes = leavingBytes();
     setCrashReset(crashResetBytes());
     setUpPresenter(unicode);
     parser = InputParser{};
     host = HostMouse{};
     mouseOn = false;
-    readyButEmpty = 0;
+    characterBytes.clear();
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
@@ -317,6 +443,7 @@ void backendClose() {
     if (!terminalScreen) return;
     endwin();  // out of the alternate screen, the cursor shown, the modes as they were
     writeRaw(mouseModesOff);
+    writeRaw(leaveBytes.c_str());
     delscreen(terminalScreen);
     terminalScreen = nullptr;
     std::fclose(inFile);
@@ -341,11 +468,22 @@ void backendPresent() {
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
+    // Not while presenting: an end signal must still get a write to a
+    // terminal that does not take it out of the way.
     backendPresent();
+    struct Held {
+        Held() { holdEndSignals(true); }
+        ~Held() { holdEndSignals(false); }
+    } held;
     for (;;) {
         if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
         if (takeSuspendRequest()) {
             suspend();
+            continue;
+        }
+        if (takeResizeRequest()) {
+            adaptToSize();
+            backendPresent();
             continue;
         }
         TermEvent event;
@@ -375,6 +513,12 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         case TermEvent::cursesMouse: queueCursesMouse(); continue;
         case TermEvent::mouseReport:
             if (!mouseOn || tooSmall) continue;
+            if (event.mouse.wheel != 0) {
+                std::string key = mouseWheelKey(event.mouse.wheel, (event.mouse.col - 1) * cellWidth,
+                                                (event.mouse.row - 1) * cellHeight);
+                if (key.empty()) continue;
+                return HostEvent{HostEvent::keyPressed, key};
+            }
             return mouseEvent(event.mouse);
         case TermEvent::focusOut:
             if (host.buttons == 0) continue;

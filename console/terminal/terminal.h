@@ -21,13 +21,18 @@ void presentModel();
 void repaintEverything();
 void showSizeNotice(int height, int width);
 
-// Signals (signals.cpp). The end and stop signals are blocked except while
-// the back end waits for input, so they are seen exactly there.
+// Signals (signals.cpp). The end signals come in at any moment, without
+// restarting what they interrupt; stop and resize requests only while the
+// back end waits for input.
 void installSignalHandlers(int ttyFd, int outFd);
 // What a crash handler writes before it gives the signal back.
 void setCrashReset(const std::string& bytes);
 void restoreSignalHandlers();
-int pendingEndSignal();  // the first of SIGTERM, SIGHUP, SIGINT, SIGQUIT to come; 0 for none
+int pendingEndSignal();  // the first end signal to come (SIGTERM, SIGUSR1, ...); 0 for none
+// Held from the check of the flags until the wait lets them in, so that none
+// comes in between and goes unseen until the next input.
+void holdEndSignals(bool hold);
 bool takeSuspendRequest();
+bool takeResizeRequest();
 const sigset_t* waitSignalMask();  // the mask to wait with
 void stopForSuspend();             // stops the process as SIGTSTP would, until SIGCONT

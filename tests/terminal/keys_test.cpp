@@ -35,6 +35,9 @@ const std::vector<KeyCase> everywhere = {
     {"Alt+[ alone", "\x1b[", {ext(0x1A)}},
     {"typed characters with a CP437 byte", "\xc3\xa9\xc3\xb1\xc2\xa3", {"\x82", "\xa4", "\x9c"}},
     {"a character without one is ignored", "\xe2\x82\xac", {}},
+    {"undecodable bytes go, and only they, also when a key follows in the same burst",
+     "\xffk\xc3k\xe2\x82k\x80\xbf\xc3\xa9",
+     {"k", "k", "k", "\x82"}},
     {"a control picture does not type a control byte", "\xe2\x98\xba", {}},
     {"an unknown CSI sequence is swallowed whole", "\x1b[99;5X", {}},
     {"and what follows it is kept", "\x1b[99;5Xa", {"a"}},
@@ -135,7 +138,7 @@ TEST(KeyDecoder, AnEndSignalEndsTheWaitAndThenTheProgram) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         watchdog(20);
         PtyTerminal pty("xterm-256color");
-        raise(sig);  // held until the wait lets it in
+        raise(sig);  // its flag waits for the wait
         try {
             readKey(KeyWait::entry);
             ADD_FAILURE() << "no end on signal " << sig;

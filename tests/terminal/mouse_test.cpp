@@ -41,14 +41,18 @@ struct MouseCase {
 const std::vector<MouseCase> cases = {
     {"left press at the top-left corner", sgr(0, 1, 1), {1, 0, 0}, 1},
     {"left press at the bottom-right corner", sgr(0, 80, 25), {1, 632, 336}, 1},
-    {"a pointer beyond the display is clamped to its edge", sgr(0, 120, 40), {1, 632, 336}, 1},
+    {"a press beyond the screen (a larger terminal) is none", sgr(0, 81, 5) + sgr(0, 5, 26), {0, 0, 0}, 0},
+    {"nor is its release", sgr(0, 3, 4) + sgr(0, 3, 4, true) + sgr(0, 120, 40, true), {1, 16, 42}, 0},
+    {"nor motion there", sgr(35, 30, 12) + sgr(35, 90, 30), {0, 232, 154}, 0},
+    {"a button held as the pointer leaves is released", sgr(0, 3, 4) + sgr(32, 81, 4), {1, 16, 42}, 0},
+    {"and stays so when it comes back held", sgr(0, 3, 4) + sgr(32, 3, 26) + sgr(32, 5, 5), {1, 32, 56}, 0},
     {"right and middle buttons", sgr(2, 3, 4) + sgr(1, 3, 4), {6, 16, 42}, 6},
     {"a press and release between two polls is seen down once", sgr(0, 10, 5) + sgr(0, 10, 5, true), {1, 72, 56}, 0},
     {"releasing one of two buttons", sgr(0, 3, 4) + sgr(2, 3, 4) + sgr(0, 3, 4, true), {3, 16, 42}, 2},
     {"a drag moves the pointer, the button held", sgr(0, 3, 4) + sgr(32, 20, 10), {1, 152, 126}, 1},
     {"motion with no button", sgr(35, 30, 12), {0, 232, 154}, 0},
     {"motion with no button ends a release that went astray", sgr(0, 3, 4) + sgr(35, 30, 12), {1, 232, 154}, 0},
-    {"the wheel does nothing", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 0, 0}, 0},
+    {"the wheel leaves the buttons and the pointer", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 0, 0}, 0},
     {"focus lost lets go of the buttons", sgr(0, 3, 4) + "\x1b[O", {1, 16, 42}, 0},
     {"legacy: left press at the top-left corner", legacy(0, 1, 1), {1, 0, 0}, 1},
     {"legacy: at the bottom-right corner", legacy(0, 80, 25), {1, 632, 336}, 1},
@@ -58,7 +62,8 @@ const std::vector<MouseCase> cases = {
      0},
     {"legacy: a drag", legacy(2, 5, 5) + legacy(34, 9, 7), {2, 64, 84}, 2},
     {"legacy: motion with no button", legacy(35, 9, 7), {0, 64, 84}, 0},
-    {"legacy: the wheel does nothing", legacy(64, 9, 7), {0, 0, 0}, 0},
+    {"legacy: the wheel leaves the buttons and the pointer", legacy(64, 9, 7), {0, 0, 0}, 0},
+    {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 0, 0}, 0},
 };
 
 TEST(MouseDecoder, ReportsBecomeTheDriversState) {
@@ -73,6 +78,27 @@ TEST(MouseDecoder, ReportsBecomeTheDriversState) {
             EXPECT_EQ(status(), c.first) << term << ": " << c.what;
             EXPECT_EQ(status().buttons, c.thenButtons) << term << ": " << c.what;
         }
+        alarm(0);
+    }
+}
+
+// A notch is the Up or the Down key, in either form, with any modifier; the
+// wheel sideways and a notch beyond the screen are nothing.
+TEST(MouseDecoder, WheelNotchesAreTheUpAndDownKeys) {
+    const std::string up = extendedKey(0x48), down = extendedKey(0x50);
+    for (const char* term : {"xterm-256color", "tmux-256color"}) {
+        watchdog(60);
+        PtyTerminal pty(term, 32, 100);
+        ASSERT_EQ(mouseReset(), 1) << term;
+        EXPECT_EQ(pty.keysFor(sgr(64, 30, 12) + sgr(65, 1, 1) + sgr(65, 80, 25) + sgr(80, 5, 5) + sgr(66, 5, 5) +
+                                  sgr(67, 5, 5) + sgr(64, 81, 12) + sgr(65, 30, 26) + legacy(64, 9, 7) +
+                                  legacy(65, 9, 7) + legacy(65, 90, 7),
+                              6),
+                  (std::vector<std::string>{up, down, down, up, up, down}))
+            << term;
+        // Between notches a held button stays held.
+        pty.keysFor(sgr(0, 40, 8) + sgr(65, 40, 8), 1);
+        EXPECT_EQ(status().buttons, 1) << term;
         alarm(0);
     }
 }
@@ -133,15 +159,17 @@ TEST(MouseDecoder, CursesEventsBecomeReports) {
         const char* what;
         unsigned long bstate;
         bool means;
-        int pressed, released;
+        int pressed, released, wheel;
     } cases[] = {
-        {"left press", BUTTON1_PRESSED, true, 1, 0},
-        {"middle press", BUTTON2_PRESSED, true, 4, 0},
-        {"right release", BUTTON3_RELEASED, true, 0, 2},
-        {"a click is a press and a release", BUTTON1_CLICKED, true, 1, 1},
-        {"both released at once", BUTTON1_RELEASED | BUTTON3_RELEASED, true, 0, 3},
-        {"motion", REPORT_MOUSE_POSITION, true, 0, 0},
-        {"the wheel means nothing", BUTTON4_PRESSED, false, 0, 0},
+        {"left press", BUTTON1_PRESSED, true, 1, 0, 0},
+        {"middle press", BUTTON2_PRESSED, true, 4, 0, 0},
+        {"right release", BUTTON3_RELEASED, true, 0, 2, 0},
+        {"a click is a press and a release", BUTTON1_CLICKED, true, 1, 1, 0},
+        {"both released at once", BUTTON1_RELEASED | BUTTON3_RELEASED, true, 0, 3, 0},
+        {"motion", REPORT_MOUSE_POSITION, true, 0, 0, 0},
+        {"the wheel up", BUTTON4_PRESSED, true, 0, 0, -1},
+        {"the wheel down", BUTTON5_PRESSED, true, 0, 0, 1},
+        {"nothing", BUTTON4_RELEASED, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         MouseReport report;
@@ -149,6 +177,7 @@ TEST(MouseDecoder, CursesEventsBecomeReports) {
         if (!c.means) continue;
         EXPECT_EQ(report.pressed, c.pressed) << c.what;
         EXPECT_EQ(report.released, c.released) << c.what;
+        EXPECT_EQ(report.wheel, c.wheel) << c.what;
         EXPECT_EQ(report.col, 7);
         EXPECT_EQ(report.row, 9);
     }

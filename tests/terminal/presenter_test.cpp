@@ -172,4 +172,61 @@ TEST(Presenter, ASmallTerminalShowsANoticeAndLeavesTheModelAlone) {
     EXPECT_EQ(display.cells[0][0], 'L');
 }
 
+// ncurses is told of no more than the screen and one blank column, whatever
+// the terminal says; a size it does not know is taken as the screen's.
+TEST(Presenter, NcursesKeepsToTheScreenOnALargerTerminal) {
+    struct {
+        int rows, cols, lines, columns;
+    } const cases[] = {
+        {25, 80, 25, 80},       {32, 100, 25, 81}, {5000, 5000, 25, 81}, {32768, 32768, 25, 81},
+        {65535, 65535, 25, 81}, {0, 0, 25, 80},    {30, 200, 25, 81},
+    };
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    for (const auto& c : cases) {
+        PtyTerminal pty("xterm-256color", c.rows, c.cols);
+        EXPECT_EQ(LINES, c.lines) << c.rows << " x " << c.cols;
+        EXPECT_EQ(COLS, c.columns) << c.rows << " x " << c.cols;
+        char shown[8] = {};
+        mvwinnstr(stdscr, 0, 0, shown, 7);
+        EXPECT_STRNE(shown, "msnedit") << c.rows << " x " << c.cols;
+    }
+    // A terminal that gives no size: LINES and COLUMNS say it, and stay as they were.
+    setenv("LINES", "24", 1);
+    setenv("COLUMNS", "200", 1);
+    {
+        PtyTerminal pty("xterm-256color", 0, 0);
+        EXPECT_EQ(LINES, 24);
+        EXPECT_EQ(COLS, 81);
+    }
+    EXPECT_STREQ(std::getenv("LINES"), "24");
+    EXPECT_STREQ(std::getenv("COLUMNS"), "200");
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+}
+
+void resizeTo(const PtyTerminal& pty, int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(pty.master(), TIOCSWINSZ, &size);
+    raise(SIGWINCH);  // the test is no foreground process of the terminal
+    readKey(KeyWait::pass);
+}
+
+TEST(Presenter, AResizeKeepsNcursesToTheScreen) {
+    PtyTerminal pty("xterm-256color");
+    resizeTo(pty, 24, 200);
+    EXPECT_EQ(LINES, 24);
+    EXPECT_EQ(COLS, 81);
+    char notice[81] = {};
+    mvwinnstr(stdscr, 0, 0, notice, 80);
+    EXPECT_EQ(std::string(notice).substr(0, 58), "msnedit needs at least 80 x 25; this terminal is 200 x 24.");
+    resizeTo(pty, 40000, 40000);
+    EXPECT_EQ(LINES, 25);
+    EXPECT_EQ(COLS, 81);
+    resizeTo(pty, 25, 80);
+    EXPECT_EQ(COLS, 80);
+}
+
 }  // namespace
