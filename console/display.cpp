@@ -13,7 +13,10 @@ void changed(int row) { display.rowChanged[row - 1] = true; }
 void eraseCellPixels(int row, int col) {
     if (!display.rowHasPixels[row - 1]) return;
     int x = (col - 1) * cellWidth;
-    for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) std::memset(&display.pixels[y][x], 0, cellWidth);
+    for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) {
+        std::memset(&display.pixels[y][x], 0, cellWidth);
+        std::fill_n(&display.painted[y][x], cellWidth, false);
+    }
 }
 
 void putCell(uint8_t glyph) {
@@ -32,11 +35,14 @@ void scrollUp() {
     for (int r = 0; r < screenRows - 1; ++r) {
         bool incoming = r < screenRows - 2 && display.rowHasPixels[r + 1];
         if (!incoming && !display.rowHasPixels[r]) continue;
-        auto* row = &display.pixels[r * cellHeight];
-        if (incoming)
-            std::memcpy(row, &display.pixels[(r + 1) * cellHeight], sizeof(display.pixels[0]) * cellHeight);
-        else
-            std::memset(row, 0, sizeof(display.pixels[0]) * cellHeight);
+        auto from = (r + 1) * cellHeight, to = r * cellHeight;
+        if (incoming) {
+            std::copy_n(&display.pixels[from], cellHeight, &display.pixels[to]);
+            std::copy_n(&display.painted[from], cellHeight, &display.painted[to]);
+        } else {
+            std::fill_n(&display.pixels[to], cellHeight, std::array<uint8_t, screenWidth>{});
+            std::fill_n(&display.painted[to], cellHeight, std::array<bool, screenWidth>{});
+        }
         display.rowHasPixels[r] = incoming;
     }
     for (int r = 1; r < screenRows; ++r) changed(r);
@@ -45,7 +51,8 @@ void scrollUp() {
 void setPixel(int x, int y, int colour) {
     if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
     display.pixels[y][x] = static_cast<uint8_t>(colour);
-    if (colour != 0) display.rowHasPixels[y / cellHeight] = true;
+    display.painted[y][x] = true;
+    display.rowHasPixels[y / cellHeight] = true;
     changed(y / cellHeight + 1);
 }
 
@@ -54,6 +61,7 @@ void setPixel(int x, int y, int colour) {
 void resetDisplayModel() {
     for (auto& row : display.cells) row.fill(' ');
     for (auto& line : display.pixels) line.fill(0);
+    for (auto& line : display.painted) line.fill(false);
     display.rowHasPixels.fill(false);
     display.cursorRow = 1;
     display.cursorCol = 1;
