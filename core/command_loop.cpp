@@ -147,6 +147,7 @@ void dispatchKeyText(const std::string& keyText) {
 
 void runCommandLoop() {
     for (;;) {
+        setDocumentName(editor.missionFileBase + ".msn");
         editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
         upperCase(editor.keyText);
         if (!editor.pendingKey.empty()) {

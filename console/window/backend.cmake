@@ -1,0 +1,55 @@
+# The window back end on SDL2 and the program msnedit-window: the same editor
+# objects as msnedit, with this back end instead of the terminal's. Only this
+# program links SDL2, so a terminal-only install pulls in no graphics libraries.
+find_package(SDL2 CONFIG)
+if(NOT TARGET SDL2::SDL2)
+  message(FATAL_ERROR "msnedit-window needs SDL2: install Debian's libsdl2-dev (tools/install-deps does)")
+endif()
+find_package(Threads REQUIRED)
+
+add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp)
+target_link_libraries(msnedit_window PUBLIC SDL2::SDL2)
+
+add_executable(msnedit-window core/main.cpp $<TARGET_OBJECTS:msnedit_editor> $<TARGET_OBJECTS:msnedit_console>
+                              $<TARGET_OBJECTS:msnedit_window_render> $<TARGET_OBJECTS:msnedit_window>)
+target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
+target_link_libraries(msnedit-window PRIVATE SDL2::SDL2 Threads::Threads)
+install(TARGETS msnedit-window RUNTIME DESTINATION bin COMPONENT msnedit-window)
+
+# msnedit --window starts the program beside it, or the installed one.
+include(GNUInstallDirs)
+set_property(SOURCE core/options.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MSNEDIT_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+
+if(MSNEDIT_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB window_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/window/sdl/*_test.cpp)
+  add_executable(msnedit_window_tests ${window_tests} $<TARGET_OBJECTS:msnedit_editor>
+                                      $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_window_render>
+                                      $<TARGET_OBJECTS:msnedit_window>)
+  target_link_libraries(msnedit_window_tests PRIVATE GTest::gtest GTest::gtest_main SDL2::SDL2 Threads::Threads)
+  gtest_discover_tests(msnedit_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen)
+
+  add_test(NAME window.option COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/option_test.sh $<TARGET_FILE:msnedit>
+                                      ${CMAKE_INSTALL_FULL_BINDIR}/msnedit-window)
+
+  # The real program in a real X server, with the frame it should show, and
+  # the close button's message as a window manager sends it.
+  find_program(XVFB Xvfb)
+  find_program(XDOTOOL xdotool)
+  find_program(XWD xwd)
+  find_program(MAGICK_COMPARE compare)
+  find_package(X11)
+  if(XVFB AND XDOTOOL AND XWD AND MAGICK_COMPARE AND X11_FOUND)
+    add_executable(msnedit_expected_frame ${CMAKE_SOURCE_DIR}/tests/window/expected_frame.cpp
+                                          ${CMAKE_SOURCE_DIR}/tests/window/frame_image.cpp ${CMAKE_SOURCE_DIR}/tests/harness.cpp
+                                          $<TARGET_OBJECTS:msnedit_window_render> $<TARGET_OBJECTS:msnedit_editor>
+                                          $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_headless>)
+    add_executable(msnedit_close_window ${CMAKE_SOURCE_DIR}/tests/window/close_window.cpp)
+    target_include_directories(msnedit_close_window PRIVATE ${X11_INCLUDE_DIR})
+    target_link_libraries(msnedit_close_window PRIVATE ${X11_LIBRARIES})
+    add_test(NAME window.xvfb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/xvfb_test.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(window.xvfb PROPERTIES TIMEOUT 180 LABELS window ENVIRONMENT LC_ALL=C.UTF-8)
+  endif()
+endif()
