@@ -233,6 +233,9 @@ void backendOpen() {
     // An editor waiting for a key has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A pass due at once takes what has come, also what came after SDL last
+    // gathered its input; every wait hands over at most one event anyway.
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string message = std::string("cannot open a window: ") + SDL_GetError();
         SDL_Quit();
