@@ -34,6 +34,15 @@ if(MSNEDIT_TESTS)
   add_test(NAME window.option COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/option_test.sh $<TARGET_FILE:msnedit>
                                       ${CMAKE_INSTALL_FULL_BINDIR}/msnedit-window)
 
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    add_executable(msnedit_window_present_bench ${CMAKE_SOURCE_DIR}/bench/window/present_bench.cpp
+                                                $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_window_render>
+                                                $<TARGET_OBJECTS:msnedit_window>)
+    target_link_libraries(msnedit_window_present_bench PRIVATE benchmark::benchmark benchmark::benchmark_main
+                                                               SDL2::SDL2 Threads::Threads)
+  endif()
+
   # The real program in a real X server, with the frame it should show, and
   # the close button's message as a window manager sends it.
   find_program(XVFB Xvfb)
@@ -49,6 +58,11 @@ if(MSNEDIT_TESTS)
     add_executable(msnedit_close_window ${CMAKE_SOURCE_DIR}/tests/window/close_window.cpp)
     target_include_directories(msnedit_close_window PRIVATE ${X11_INCLUDE_DIR})
     target_link_libraries(msnedit_close_window PRIVATE ${X11_LIBRARIES})
+    if(X11_XTest_FOUND)
+      add_executable(msnedit_window_probe ${CMAKE_SOURCE_DIR}/bench/window/window_probe.cpp)
+      target_include_directories(msnedit_window_probe PRIVATE ${X11_INCLUDE_DIR} ${X11_XTest_INCLUDE_PATH})
+      target_link_libraries(msnedit_window_probe PRIVATE ${X11_LIBRARIES} ${X11_XTest_LIB})
+    endif()
     add_test(NAME window.xvfb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/xvfb_test.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(window.xvfb PROPERTIES TIMEOUT 180 LABELS window ENVIRONMENT LC_ALL=C.UTF-8)
   endif()

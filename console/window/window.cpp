@@ -32,9 +32,11 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Frame frame;
 std::array<uint32_t, screenWidth * screenHeight> pixels;
-bool frameDue = true;   // the texture must be made again from the model
-bool redrawDue = true;  // the window must be drawn again from the texture
-bool cursorOn = true;   // the blink's phase
+bool wholeFrameDue = true;  // the texture must be made again from the whole model
+bool cursorDue = false;     // the blink changed: the cursor's row again
+int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
+bool redrawDue = true;      // the window must be drawn again from the texture
+bool cursorOn = true;       // the blink's phase
 bool blinking = false;
 TimePoint nextBlink{};
 std::string shownName;
@@ -112,7 +114,7 @@ void makeTexture() {
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
     if (!texture) fail("cannot make the window's picture");
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    frameDue = true;
+    wholeFrameDue = true;
 }
 
 void showTitle() {
@@ -154,7 +156,7 @@ HostEvent keyEvent(const std::string& key) {
     event.key = key;
     // Typing shows the cursor at once; it blinks again from there.
     if (blinking) {
-        if (!cursorOn) frameDue = true;
+        if (!cursorOn) cursorDue = true;
         cursorOn = true;
         nextBlink = consoleNow() + blinkHalf;
     }
@@ -257,6 +259,8 @@ void backendOpen() {
     redrawDue = true;
     cursorOn = true;
     blinking = false;
+    cursorDue = false;
+    cursorRowShown = 0;
     shownName.clear();
     hostButtons = 0;
     dropText = false;
@@ -288,17 +292,33 @@ void backendClose() {
 void backendPresent() {
     if (!window) return;
     showTitle();
-    bool changed = display.cursorChanged ||
-                   std::any_of(display.rowChanged.begin(), display.rowChanged.end(), [](bool row) { return row; });
-    if (changed || frameDue) {
+    // The rows to make again: those the model changed, and the cursor's old
+    // and new rows when it moved or blinked.
+    std::array<bool, screenRows> due = display.rowChanged;
+    if (wholeFrameDue) due.fill(true);
+    if (display.cursorChanged || cursorDue) {
+        int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
+        due[cursorRowShown] = due[row] = true;
+        cursorRowShown = row;
+    }
+    if (std::find(due.begin(), due.end(), true) != due.end()) {
         renderFrame(display, cursorOn, frame);
-        for (size_t i = 0; i < frame.size(); ++i) pixels[i] = 0xFF000000 | palette[frame[i] & 15];
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), screenWidth * sizeof(pixels[0]));
-        display.rowChanged.fill(false);
-        display.cursorChanged = false;
-        frameDue = false;
+        for (int first = 0; first < screenRows; ++first) {
+            if (!due[first]) continue;
+            int end = first;
+            while (end < screenRows && due[end]) ++end;
+            size_t from = static_cast<size_t>(first) * cellHeight * screenWidth;
+            size_t to = static_cast<size_t>(end) * cellHeight * screenWidth;
+            for (size_t i = from; i < to; ++i) pixels[i] = 0xFF000000 | palette[frame[i] & 15];
+            SDL_Rect rows{0, first * cellHeight, screenWidth, (end - first) * cellHeight};
+            SDL_UpdateTexture(texture, &rows, &pixels[from], screenWidth * sizeof(pixels[0]));
+            first = end;
+        }
         redrawDue = true;
     }
+    display.rowChanged.fill(false);
+    display.cursorChanged = false;
+    wholeFrameDue = cursorDue = false;
     if (redrawDue) {
         draw();
         SDL_RenderPresent(renderer);
@@ -313,7 +333,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         blinking = blink;
         cursorOn = true;
         nextBlink = consoleNow() + blinkHalf;
-        frameDue = true;
+        cursorDue = true;
     }
     backendPresent();
     SDL_ShowCursor(mousePointerShown() ? SDL_ENABLE : SDL_DISABLE);
@@ -341,7 +361,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         if (blinking && now >= nextBlink) {
             cursorOn = !cursorOn;
             nextBlink = now + blinkHalf;
-            frameDue = true;
+            cursorDue = true;
             backendPresent();
         }
         if (deadline && now >= *deadline) return HostEvent{};
