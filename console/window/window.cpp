@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -242,6 +243,14 @@ void backendOpen() {
         std::string message = std::string("cannot open a window: ") + SDL_GetError();
         SDL_Quit();
         throw ProgramEnd{1, message};
+    }
+    // With no display SDL falls back on drivers that show nothing: a window
+    // there would wait for keys that can never come.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+        SDL_Quit();
+        throw ProgramEnd{1, "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"};
     }
     wakeEvent = SDL_RegisterEvents(1);
     int scale = 1;

@@ -2,7 +2,8 @@
 # the display's size, shows the frame the model makes, pixel for pixel;
 # real key presses and clicks (xdotool) edit a mission and F2 saves it; the
 # close button's message ends it with status 0, SIGTERM with 143, and a
-# failure shows its report and ends with status 1 and the message on stderr.
+# failure shows its report and ends with status 1 and the message on stderr;
+# with no display at all it says so.
 # Usage: bash xvfb_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -134,5 +135,13 @@ sleep 0.3
 xdotool key space
 finish 1
 grep -q "Path not found" ../stderr || fail "stderr: $(cat ../stderr)"
+
+# No display at all: a message, not a window nobody can see.
+set +e
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/nonexistent "$build/msnedit-window" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" = 1 ] || fail "without a display: status $status"
+[[ "$err" == *"msnedit: cannot open a window: no display"* ]] || fail "without a display: $err"
 
 echo "window test passed"
