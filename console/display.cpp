@@ -11,7 +11,9 @@ namespace {
 void changed(int row) { display.rowChanged[row - 1] = true; }
 
 void eraseCellPixels(int row, int col) {
-    if (!display.rowHasPixels[row - 1]) return;
+    bool& has = display.cellHasPixels[row - 1][col - 1];
+    if (!has) return;
+    has = false;
     int x = (col - 1) * cellWidth;
     for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) {
         std::memset(&display.pixels[y][x], 0, cellWidth);
@@ -44,6 +46,10 @@ void scrollUp() {
             std::fill_n(&display.painted[to], cellHeight, std::array<bool, screenWidth>{});
         }
         display.rowHasPixels[r] = incoming;
+        if (incoming)
+            display.cellHasPixels[r] = display.cellHasPixels[r + 1];
+        else
+            display.cellHasPixels[r].fill(false);
     }
     for (int r = 1; r < screenRows; ++r) changed(r);
 }
@@ -53,6 +59,7 @@ void setPixel(int x, int y, int colour) {
     display.pixels[y][x] = static_cast<uint8_t>(colour);
     display.painted[y][x] = true;
     display.rowHasPixels[y / cellHeight] = true;
+    display.cellHasPixels[y / cellHeight][x / cellWidth] = true;
     changed(y / cellHeight + 1);
 }
 
@@ -60,9 +67,15 @@ void setPixel(int x, int y, int colour) {
 
 void resetDisplayModel() {
     for (auto& row : display.cells) row.fill(' ');
-    for (auto& line : display.pixels) line.fill(0);
-    for (auto& line : display.painted) line.fill(false);
+    // Rows without pixels are clear already: a redraw clears only the few
+    // rows the bars have crossed.
+    for (int row = 0; row < screenRows; ++row) {
+        if (!display.rowHasPixels[row]) continue;
+        std::fill_n(&display.pixels[row * cellHeight], cellHeight, std::array<uint8_t, screenWidth>{});
+        std::fill_n(&display.painted[row * cellHeight], cellHeight, std::array<bool, screenWidth>{});
+    }
     display.rowHasPixels.fill(false);
+    for (auto& row : display.cellHasPixels) row.fill(false);
     display.cursorRow = 1;
     display.cursorCol = 1;
     display.cursorVisible = false;

@@ -18,10 +18,13 @@ struct DisplayModel {
     int cursorCol = 1;                        // 1..81; 81 waits past the row's end
     bool cursorVisible = false;               // only while an entry waits
     std::array<bool, screenRows> rowChanged;  // rows changed since the last presentation
-    // False while a row's pixel lines are known to be clear and unpainted
-    // (also by colour 0): writing, scrolling and presenting skip them, which keeps a very long text from scrolling the
-    // whole pixel plane once per row it fills.
+    // False while a row's (a cell's) pixels are known to be clear and
+    // unpainted, colour 0 included: writing, scrolling and presenting skip
+    // them, which keeps a very long text from scrolling the whole pixel plane
+    // once per row it fills, and a pane redraw from clearing the pixels of
+    // cells that no bar crossed.
     std::array<bool, screenRows> rowHasPixels;
+    std::array<std::array<bool, screenCols>, screenRows> cellHasPixels;
     bool cursorChanged = true;
 };
 

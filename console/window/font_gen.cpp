@@ -122,7 +122,7 @@ Font readFont(const std::string& path) {
             // An empty glyph for a character with ink is a hole in the font
             // (Uni2-VGA14 has one for the pilcrow): look further.
             bool hole =
-                ch != 0x20 && ch != 0xA0 && std::all_of(glyph.begin(), glyph.end(), [](uint8_t b) { return !b; });
+                ch != 0x20 && ch != 0xA0 && std::all_of(glyph.begin(), glyph.end(), [](uint8_t line) { return !line; });
             bool wrong = false;
             if (auto m = misdrawn.find(font.name); m != misdrawn.end())
                 wrong = std::find(m->second.begin(), m->second.end(), ch) != m->second.end();

@@ -38,10 +38,13 @@ void renderFrame(const DisplayModel& model, bool cursorOn, Frame& frame) {
             if (!model.rowHasPixels[row]) continue;
             const auto& painted = model.painted[y];
             const auto& pixels = model.pixels[y];
-            for (int x = 0; x < screenWidth; ++x) {
-                // Only 16 colours exist; the palette index stays in range.
-                uint8_t colour = pixels[x] & 15;
-                if (painted[x]) out[x] = colour == 0 ? background : colour;
+            for (int col = 0; col < screenCols; ++col) {
+                if (!model.cellHasPixels[row][col]) continue;
+                for (int x = col * cellWidth; x < (col + 1) * cellWidth; ++x) {
+                    // Only 16 colours exist; the palette index stays in range.
+                    uint8_t colour = pixels[x] & 15;
+                    if (painted[x]) out[x] = colour == 0 ? background : colour;
+                }
             }
         }
     }

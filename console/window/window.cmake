@@ -48,6 +48,15 @@ if(MSNEDIT_TESTS)
   target_link_libraries(msnedit_window_render_tests PRIVATE GTest::gtest GTest::gtest_main)
   gtest_discover_tests(msnedit_window_render_tests DISCOVERY_TIMEOUT 60)
 
+  # A font short of pictures fails the build, naming each one missing.
+  add_test(NAME window.font_gen_names_missing_pictures
+           COMMAND msnedit_font_gen ${CMAKE_BINARY_DIR}/generated/unused.cpp ${font_dir}/Uni2-VGA14.psf)
+  set_tests_properties(window.font_gen_names_missing_pictures PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME window.font_gen_names_missing_pictures_message
+           COMMAND msnedit_font_gen ${CMAKE_BINARY_DIR}/generated/unused.cpp ${font_dir}/Uni2-VGA14.psf)
+  set_tests_properties(window.font_gen_names_missing_pictures_message PROPERTIES PASS_REGULAR_EXPRESSION
+                       "0x9E U\\+20A7.*0xBA U\\+2551")
+
   # A frame as a picture, to look at (not a test).
   add_executable(msnedit_frame_shot ${CMAKE_SOURCE_DIR}/tests/window/frame_shot.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/window/frame_image.cpp ${CMAKE_SOURCE_DIR}/tests/harness.cpp

@@ -123,6 +123,15 @@ const MemoryCase memoryCases[] = {
          lineEnd();
      },
      10, 30 - cellHeight, 1},
+    {"a cell that scrolled with its paint forgets it when written",
+     [] {
+         writeAt(3, 2, {fullBlock});
+         barAcrossRow3(0);
+         placeCursor(24, 1);
+         lineEnd();
+         writeAt(2, 2, {fullBlock});
+     },
+     10, 30 - cellHeight, 15},
     {"scrolling leaves no paint where the row came from",
      [] {
          barAcrossRow3(9);
