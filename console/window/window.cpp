@@ -217,7 +217,13 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
             hostButtons = 0;
             event.kind = HostEvent::focusLost;
             return true;
-        default: redrawDue = true; return false;  // shown, exposed, resized, restored: draw it again
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: redrawDue = true; return false;
+        default: return false;
         }
     case SDL_QUIT: event.kind = HostEvent::closeRequest; return true;
     case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;

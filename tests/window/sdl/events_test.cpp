@@ -4,6 +4,7 @@
 #include "console/window/events.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <vector>
 
