@@ -40,15 +40,15 @@ cd work
 printf 'x' > alpha.rdl
 printf 'x' > beta.rdl
 
-# start ARGS...: msnedit --window ARGS in the background; sets editor_pid and
-# window (the exec keeps the process).
+# start ARGS...: msnedit --window ARGS in the background; sets editor_pid
+# (msnedit becomes msnedit-window in the same process) and window.
 start() {
-    rm -f ../status ../stderr
-    ( set +e; "$build/msnedit" --window "$@" 2>../stderr; echo $? > ../status ) &
+    rm -f ../stderr
+    "$build/msnedit" --window "$@" 2>../stderr &
+    editor_pid=$!
     for _ in $(seq 200); do
-        editor_pid=$(pgrep -n -f "^$build/msnedit-window" || true)
         window=$(xdotool search --name '^msnedit - ' 2>/dev/null | head -1 || true)
-        if [ -n "$editor_pid" ] && [ -n "$window" ]; then
+        if [ -n "$window" ]; then
             # Real key presses (XTEST) go to the focused window.
             xdotool windowfocus "$window"
             return 0
@@ -58,17 +58,20 @@ start() {
     fail "no window: $(cat ../stderr 2>/dev/null)"
 }
 
+# ended: the program has ended by now.
+ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
+
 # finish EXPECTED: the program ends with this status.
 finish() {
     for _ in $(seq 200); do
-        [ -s ../status ] && break
+        ended && break
         sleep 0.05
     done
-    [ -s ../status ] || fail "the program did not end"
-    local status
-    status=$(cat ../status)
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
+    ended || fail "the program did not end"
+    local status=0
+    wait "$editor_pid" || status=$?
     editor_pid=""
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
 }
 
 # shot FILE: the window's contents as the X server has them.
@@ -131,7 +134,7 @@ xdotool key F3
 xdotool type "no/such/dir/x"
 xdotool key Return
 sleep 0.3
-[ -z "$(cat ../status 2>/dev/null)" ] || fail "ended before the key: $(cat ../stderr)"
+ended && fail "ended before the key: $(cat ../stderr)"
 xdotool key space
 finish 1
 grep -q "Path not found" ../stderr || fail "stderr: $(cat ../stderr)"
