@@ -16,6 +16,25 @@ target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
 target_link_libraries(msnedit-window PRIVATE SDL2::SDL2 Threads::Threads)
 install(TARGETS msnedit-window RUNTIME DESTINATION bin COMPONENT msnedit-window)
 
+# Its menu entry, and its icon: the editor's own start screen, made at build
+# time by the editor itself (headless) in an empty directory.
+find_package(ZLIB REQUIRED)
+add_executable(msnedit_icon_gen console/window/icon_gen.cpp $<TARGET_OBJECTS:msnedit_editor>
+                                $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_headless>
+                                $<TARGET_OBJECTS:msnedit_window_render>)
+target_link_libraries(msnedit_icon_gen PRIVATE ZLIB::ZLIB)
+set(window_icon ${CMAKE_BINARY_DIR}/generated/msnedit-window.png)
+set(icon_dir ${CMAKE_BINARY_DIR}/window-icon-dir)
+add_custom_command(OUTPUT ${window_icon}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_dir}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir} ${CMAKE_BINARY_DIR}/generated
+                   COMMAND ${CMAKE_COMMAND} -E chdir ${icon_dir} $<TARGET_FILE:msnedit_icon_gen> ${window_icon}
+                   DEPENDS msnedit_icon_gen
+                   COMMENT "Making the window's icon from the start screen" VERBATIM)
+add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icon})
+install(FILES ${window_icon} DESTINATION share/icons/hicolor/256x256/apps COMPONENT msnedit-window)
+install(FILES console/window/msnedit-window.desktop DESTINATION share/applications COMPONENT msnedit-window)
+
 # msnedit --window starts the program beside it, or the installed one.
 include(GNUInstallDirs)
 set_property(SOURCE core/options.cpp APPEND PROPERTY COMPILE_DEFINITIONS
