@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,13 @@ void startSignalWatch() {
     } else {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
+}
+
+// Exit while the window is open comes from Xlib, the display gone: the
+// window's hang-up, which ends as a terminal's does. SDL is not taken down:
+// it would wait on the dead connection for ever.
+void endWithDisplayGone() {
+    if (window) _exit(128 + SIGHUP);
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -285,7 +293,7 @@ void backendOpen() {
         sdlReady = true;
     }
     static bool atExitSet = false;
-    if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
+    if (!atExitSet) atExitSet = std::atexit(endWithDisplayGone) == 0;
 }
 
 void backendClose() {

@@ -3,7 +3,8 @@
 # real key presses and clicks (xdotool) edit a mission and F2 saves it; the
 # close button's message ends it with status 0, SIGTERM with 143, and a
 # failure shows its report and ends with status 1 and the message on stderr;
-# with no display at all it says so.
+# the X server's end ends it with 129, as a hang-up; with no display at all
+# it says so.
 # Usage: bash xvfb_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -138,6 +139,14 @@ ended && fail "ended before the key: $(cat ../stderr)"
 xdotool key space
 finish 1
 grep -q "Path not found" ../stderr || fail "stderr: $(cat ../stderr)"
+
+# The display goes away (the X server ends): the window's hang-up, 129 as
+# a terminal's, and the program does not stay behind.
+start
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+finish 129
 
 # No display at all: a message, not a window nobody can see.
 set +e
