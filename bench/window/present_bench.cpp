@@ -13,11 +13,16 @@
 
 namespace {
 
-void open() {
+bool open(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     resetDisplayModel();
-    backendOpen();
+    try {
+        backendOpen();
+    } catch (const ProgramEnd& end) {
+        state.SkipWithError(end.message.c_str());
+        return false;
+    }
     SDL_SetWindowSize(windowHandle(), 2 * screenWidth, 2 * screenHeight);
     backendWaitEvent(KeyWait::pass, consoleNow());
     for (int row = 1; row <= screenRows; ++row) {
@@ -26,10 +31,11 @@ void open() {
     }
     drawRectangle(12, 83, 136, 97, 9);
     backendPresent();
+    return true;
 }
 
 void BM_PresentWholeFrame(benchmark::State& state) {
-    open();
+    if (!open(state)) return;
     for (auto _ : state) {
         display.rowChanged.fill(true);
         backendPresent();
@@ -40,7 +46,7 @@ BENCHMARK(BM_PresentWholeFrame)->Unit(benchmark::kMicrosecond);
 
 // What a key usually changes: a bar moves by one row.
 void BM_PresentOneMove(benchmark::State& state) {
-    open();
+    if (!open(state)) return;
     int y = 83;
     for (auto _ : state) {
         drawRectangle(12, y, 136, y + 14, 0);
