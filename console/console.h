@@ -61,6 +61,11 @@ void mouseHideCursor();
 void setCommandLine(int argc, char** argv, int first);
 std::string commandTail();
 
+// The name of what is being edited (the mission file's), for a back end that
+// shows it, such as a window in its title; "" for none.
+void setDocumentName(const std::string& name);
+const std::string& documentName();
+
 // Every way out of the program goes through this: main catches it, gives the
 // terminal back and exits with the status.
 struct ProgramEnd {

@@ -11,9 +11,14 @@ namespace {
 void changed(int row) { display.rowChanged[row - 1] = true; }
 
 void eraseCellPixels(int row, int col) {
-    if (!display.rowHasPixels[row - 1]) return;
+    bool& has = display.cellHasPixels[row - 1][col - 1];
+    if (!has) return;
+    has = false;
     int x = (col - 1) * cellWidth;
-    for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) std::memset(&display.pixels[y][x], 0, cellWidth);
+    for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) {
+        std::memset(&display.pixels[y][x], 0, cellWidth);
+        std::fill_n(&display.painted[y][x], cellWidth, false);
+    }
 }
 
 void putCell(uint8_t glyph) {
@@ -32,12 +37,19 @@ void scrollUp() {
     for (int r = 0; r < screenRows - 1; ++r) {
         bool incoming = r < screenRows - 2 && display.rowHasPixels[r + 1];
         if (!incoming && !display.rowHasPixels[r]) continue;
-        auto* row = &display.pixels[r * cellHeight];
-        if (incoming)
-            std::memcpy(row, &display.pixels[(r + 1) * cellHeight], sizeof(display.pixels[0]) * cellHeight);
-        else
-            std::memset(row, 0, sizeof(display.pixels[0]) * cellHeight);
+        auto from = (r + 1) * cellHeight, to = r * cellHeight;
+        if (incoming) {
+            std::copy_n(&display.pixels[from], cellHeight, &display.pixels[to]);
+            std::copy_n(&display.painted[from], cellHeight, &display.painted[to]);
+        } else {
+            std::fill_n(&display.pixels[to], cellHeight, std::array<uint8_t, screenWidth>{});
+            std::fill_n(&display.painted[to], cellHeight, std::array<bool, screenWidth>{});
+        }
         display.rowHasPixels[r] = incoming;
+        if (incoming)
+            display.cellHasPixels[r] = display.cellHasPixels[r + 1];
+        else
+            display.cellHasPixels[r].fill(false);
     }
     for (int r = 1; r < screenRows; ++r) changed(r);
 }
@@ -45,7 +57,9 @@ void scrollUp() {
 void setPixel(int x, int y, int colour) {
     if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
     display.pixels[y][x] = static_cast<uint8_t>(colour);
-    if (colour != 0) display.rowHasPixels[y / cellHeight] = true;
+    display.painted[y][x] = true;
+    display.rowHasPixels[y / cellHeight] = true;
+    display.cellHasPixels[y / cellHeight][x / cellWidth] = true;
     changed(y / cellHeight + 1);
 }
 
@@ -53,12 +67,15 @@ void setPixel(int x, int y, int colour) {
 
 void resetDisplayModel() {
     for (auto& row : display.cells) row.fill(' ');
-    // Only the rows known to hold pixels: the plane is 55 pages, which the
-    // program's start would otherwise fault in one by one just to clear.
-    for (int r = 0; r < screenRows; ++r)
-        if (display.rowHasPixels[r])
-            std::memset(&display.pixels[r * cellHeight], 0, sizeof(display.pixels[0]) * cellHeight);
+    // Rows without pixels are clear already: a redraw clears only the few
+    // rows the bars have crossed.
+    for (int row = 0; row < screenRows; ++row) {
+        if (!display.rowHasPixels[row]) continue;
+        std::fill_n(&display.pixels[row * cellHeight], cellHeight, std::array<uint8_t, screenWidth>{});
+        std::fill_n(&display.painted[row * cellHeight], cellHeight, std::array<bool, screenWidth>{});
+    }
     display.rowHasPixels.fill(false);
+    for (auto& row : display.cellHasPixels) row.fill(false);
     display.cursorRow = 1;
     display.cursorCol = 1;
     display.cursorVisible = false;

@@ -188,6 +188,7 @@ namespace {
 
 // One pass of the loop.
 void runPass() {
+    setDocumentName(editor.missionFileBase + ".msn");
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
     upperCase(editor.keyText);
     if (!editor.pendingKey.empty()) {

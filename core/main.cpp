@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         return 2;
     case OptionAction::run: break;
     }
+#ifndef MSNEDIT_WINDOW_PROGRAM
+    if (options.window) return startWindowProgram(argv);
+#endif
 
     std::vector<char*> words{argv[0]};
     for (std::string& word : options.missionWords) words.push_back(word.data());

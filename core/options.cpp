@@ -1,6 +1,11 @@
 // The command-line options and the texts that --help and a usage error print.
 #include "core/options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/core.h"
@@ -21,6 +26,8 @@ Options parseOptions(int argc, char** argv) {
             options.action = OptionAction::help;
         } else if (std::strcmp(word, "--version") == 0) {
             options.action = OptionAction::version;
+        } else if (std::strcmp(word, "--window") == 0) {
+            options.window = true;
         } else {
             options.action = OptionAction::usageError;
             options.badOption = word;
@@ -29,15 +36,19 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string usageText() { return std::string("Usage: ") + programName + " [--help] [--version] [--] [MISSION]\n"; }
+std::string usageText() {
+    return std::string("Usage: ") + programName + " [--help] [--version] [--window] [--] [MISSION]\n";
+}
 
 std::string helpText() {
     return usageText() +
-           "Edit a mission file (MISSION.msn) full-screen in the terminal: pick level\n"
-           "names (.rdl) from the catalogue and place them into the mission's lists.\n"
+           "Edit a mission file (MISSION.msn) full-screen in the terminal, or in a\n"
+           "desktop window: pick level names (.rdl) from the catalogue and place them\n"
+           "into the mission's lists.\n"
            "\n"
            "  --help       print this help and exit\n"
            "  --version    print the version and exit\n"
+           "  --window     edit in a desktop window (the program msnedit-window)\n"
            "  --           end the options; a MISSION beginning with \"-\" may follow\n"
            "\n"
            "Keys: arrows or 1-9 move, Tab and Shift+Tab change pane, Home End PgUp PgDn\n"
@@ -46,6 +57,34 @@ std::string helpText() {
            "Mouse: the left button places, the right removes, the boxes act as their keys.\n"
            "\n"
            "Without MISSION the mission is called None. Full manual: man msnedit\n";
+}
+
+int startWindowProgram(char** argv) {
+    std::vector<std::string> places;
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string path(self, static_cast<size_t>(length));
+        places.push_back(path.substr(0, path.rfind('/') + 1) + "msnedit-window");
+    }
+#ifdef MSNEDIT_BINDIR
+    places.push_back(MSNEDIT_BINDIR "/msnedit-window");
+#endif
+    for (std::string& path : places) {
+        if (access(path.c_str(), X_OK) != 0) continue;
+        char* first = argv[0];
+        argv[0] = path.data();
+        execv(path.c_str(), argv);
+        argv[0] = first;
+        std::fprintf(stderr, "%s: cannot start %s: %s\n", programName, terminalSafe(path).c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    std::fprintf(stderr,
+                 "%s: --window needs the program msnedit-window, which is not installed: "
+                 "install the package msnedit-window\n",
+                 programName);
+    return 2;
 }
 
 std::string terminalSafe(const std::string& text) {

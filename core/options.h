@@ -16,6 +16,7 @@ struct Options {
     OptionAction action = OptionAction::run;
     std::vector<std::string> missionWords;  // the words of the command tail, in order
     std::string badOption;                  // the unknown option, for the usage error
+    bool window = false;                    // --window: the editor in a desktop window
 };
 
 // Words before "--" that begin with "--" are options, wherever they stand; the
@@ -25,6 +26,12 @@ struct Options {
 Options parseOptions(int argc, char** argv);
 
 std::string helpText();
+
+// --window from the terminal program: runs msnedit-window beside this
+// program, or else the installed one, with the same arguments. Returns only
+// when there is none to run, with the exit status after saying which package
+// brings it.
+int startWindowProgram(char** argv);
 std::string usageText();
 
 // Text from the command line or a file name, made safe for a terminal: every

@@ -66,6 +66,23 @@ TEST(Options, Table) {
     }
 }
 
+TEST(Options, WindowWherever) {
+    const std::pair<Words, Words> asks[] = {
+        {{"--window"}, {}}, {{"--window", "demo"}, {"demo"}}, {{"demo", "--window"}, {"demo"}}};
+    for (const auto& [args, words] : asks) {
+        Options options = parse(args);
+        EXPECT_EQ(options.action, OptionAction::run);
+        EXPECT_TRUE(options.window);
+        EXPECT_EQ(options.missionWords, words);
+    }
+    // After "--" it is a name; before an unknown option it still ends in the usage error.
+    EXPECT_FALSE(parse({"--", "--window"}).window);
+    EXPECT_EQ(parse({"--", "--window"}).missionWords, Words{"--window"});
+    EXPECT_EQ(parse({"--window", "--bogus"}).action, OptionAction::usageError);
+    EXPECT_EQ(parse({"--window", "--help"}).action, OptionAction::help);
+    EXPECT_NE(helpText().find("--window"), std::string::npos);
+}
+
 TEST(Options, HelpFitsAnEightyColumnTerminal) {
     std::string text = helpText();
     ASSERT_FALSE(text.empty());

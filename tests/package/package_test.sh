@@ -108,13 +108,15 @@ check_package() {
     fi
   done < <(find "$root/usr/share/man" -type f -print0 2>/dev/null)
 
-  # Every shared library that a packaged program loads must come from a
-  # package that it depends on, or the program will not start on a clean
-  # machine.
-  local declared lib path pkg
+  # Every shared library that a packaged program names (those libraries
+  # bring their own dependencies) must come from a package that it depends
+  # on, or the program will not start on a clean machine.
+  local declared lib path pkg needed
   declared=" $(dpkg-deb -f "$deb" Depends | sed -E 's/\([^)]*\)//g; s/[,|]/ /g') "
   for f in "$root"/usr/bin/*; do
+    needed=" $(objdump -p "$f" | awk '$1 == "NEEDED" { print $2 }' | tr '\n' ' ') "
     while read -r lib path; do
+      [[ "$needed" == *" $lib "* ]] || continue
       pkg="$(owner "$path")" || { fail "$name: no package owns $path ($lib)"; continue; }
       [[ "$declared" == *" $pkg "* ]] || fail "$name: $lib comes from $pkg, which Depends does not name"
     done < <(ldd "$f" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')

@@ -1,0 +1,136 @@
+// Watches the editor's window from the X server's side, where a user sees it:
+//   window_probe first-frame START-NS   ms from START-NS (CLOCK_REALTIME, as
+//                                        date +%s%N) until the start screen shows
+//   window_probe keys ROUNDS             ms from a real key press (XTEST) to
+//                                        the frame it makes: Down, then Up
+// The picture is watched at one pixel: the corner of the catalogue's bar
+// one row below the first (picture 12,97 to 12,111), light blue while the
+// bar stands on row 8. Needs the window at twice the display's size.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display = nullptr;
+
+long long nowNs() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void pause1ms() {
+    timespec t{0, 1000000};
+    nanosleep(&t, nullptr);
+}
+
+// The editor's top-level window, or 0 while there is none.
+Window findWindow() {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strncmp(name, "msnedit", 7) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The window's pixel as 0xRRGGBB; -1 while it cannot be read (not mapped).
+long pixelAt(Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixel;
+}
+
+constexpr long lightBlue = 0x5555FF, blue = 0x0000AA;
+constexpr int probeX = 12 * 2, probeY = 111 * 2;  // row 8's bar corner, scaled
+
+// ms until the pixel has this colour, or -1 after 5 s.
+double waitFor(Window window, long colour, long long since) {
+    while (nowNs() - since < 5000000000LL) {
+        if (pixelAt(window, probeX, probeY) == colour) return (nowNs() - since) / 1e6;
+        pause1ms();
+    }
+    return -1;
+}
+
+void press(KeySym key) {
+    KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_probe first-frame START-NS | keys ROUNDS\n");
+        return 2;
+    }
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_probe: no display\n");
+        return 1;
+    }
+    // Windows come and go while they are looked at: an error means "not now".
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::string what = argv[1];
+    if (what == "first-frame") {
+        long long start = std::atoll(argv[2]);
+        // The start screen: the catalogue's bar on row 7, so row 8's corner
+        // is blue, and the bar's own corner light blue.
+        while (nowNs() - start < 10000000000LL) {
+            if (Window window = findWindow())
+                if (pixelAt(window, 12 * 2, 83 * 2) == lightBlue && pixelAt(window, probeX, probeY) == blue) {
+                    std::printf("%.1f\n", (nowNs() - start) / 1e6);
+                    return 0;
+                }
+            pause1ms();
+        }
+        std::fprintf(stderr, "window_probe: no start screen within 10 s\n");
+        return 1;
+    }
+    Window window = findWindow();
+    if (!window) {
+        std::fprintf(stderr, "window_probe: no window\n");
+        return 1;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    std::vector<double> times;
+    int rounds = std::atoi(argv[2]);
+    for (int i = 0; i < rounds; ++i) {
+        for (auto [key, colour] : {std::pair{XK_Down, lightBlue}, std::pair{XK_Up, blue}}) {
+            long long sent = nowNs();
+            press(key);
+            double ms = waitFor(window, colour, sent);
+            if (ms < 0) {
+                std::fprintf(stderr, "window_probe: no frame after a key\n");
+                return 1;
+            }
+            times.push_back(ms);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %zu keys\n", times[times.size() / 2],
+                times[times.size() * 9 / 10], times.back(), times.size());
+    return 0;
+}

@@ -1,0 +1,44 @@
+# The window back end on SDL2 and the program msnedit-window: the same editor
+# objects as msnedit, with this back end instead of the terminal's. Only this
+# program links SDL2, so a terminal-only install pulls in no graphics libraries.
+find_package(Threads REQUIRED)
+
+add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp)
+target_link_libraries(msnedit_window PUBLIC SDL2::SDL2)
+
+add_executable(msnedit-window core/main.cpp $<TARGET_OBJECTS:msnedit_editor> $<TARGET_OBJECTS:msnedit_console>
+                              $<TARGET_OBJECTS:msnedit_window_render> $<TARGET_OBJECTS:msnedit_window>)
+target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
+target_link_libraries(msnedit-window PRIVATE SDL2::SDL2 Threads::Threads)
+install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
+
+# Its menu entry, and its icon: the editor's own start screen, made at build
+# time by the editor itself (headless) in an empty directory.
+add_executable(msnedit_icon_gen console/window/icon_gen.cpp $<TARGET_OBJECTS:msnedit_editor>
+                                $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_headless>
+                                $<TARGET_OBJECTS:msnedit_window_render>)
+target_link_libraries(msnedit_icon_gen PRIVATE ZLIB::ZLIB)
+set(window_icon ${CMAKE_BINARY_DIR}/generated/msnedit-window.png)
+set(icon_dir ${CMAKE_BINARY_DIR}/window-icon-dir)
+add_custom_command(OUTPUT ${window_icon}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_dir}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir} ${CMAKE_BINARY_DIR}/generated
+                   COMMAND ${CMAKE_COMMAND} -E chdir ${icon_dir} $<TARGET_FILE:msnedit_icon_gen> ${window_icon}
+                   DEPENDS msnedit_icon_gen
+                   COMMENT "Making the window's icon from the start screen" VERBATIM)
+add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icon})
+install(FILES ${window_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT msnedit-window)
+install(FILES console/window/msnedit-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT msnedit-window)
+
+msnedit_man_page(doc/msnedit-window.1 COMPONENT msnedit-window)
+msnedit_deb_package(
+  COMPONENT msnedit-window
+  SUMMARY "mission file editor msnedit in a desktop window"
+  DESCRIPTION
+    "msnedit-window is the mission file editor msnedit in a window of its own:"
+    "the same editor, keys, mouse regions and files, drawn as the 640 x 350"
+    "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
+    "a VGA font, one-pixel selection bars and a mouse that points at pixels."
+    "The picture scales with sharp pixels to any window size or full screen."
+  COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/console-fonts.copyright)
+

@@ -1,0 +1,225 @@
+// SDL's keys, text, buttons and points in the console's terms.
+#include "console/window/events.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/cp437.h"
+#include "console/pc_keys.h"
+
+namespace {
+
+// The keys that type nothing, by their place on the keyboard, so that no
+// layout can move them.
+const struct {
+    SDL_Scancode code;
+    BaseKey base;
+} namedKeys[] = {
+    {SDL_SCANCODE_UP, BaseKey::up},          {SDL_SCANCODE_DOWN, BaseKey::down},
+    {SDL_SCANCODE_LEFT, BaseKey::left},      {SDL_SCANCODE_RIGHT, BaseKey::right},
+    {SDL_SCANCODE_HOME, BaseKey::home},      {SDL_SCANCODE_END, BaseKey::end},
+    {SDL_SCANCODE_PAGEUP, BaseKey::pageUp},  {SDL_SCANCODE_PAGEDOWN, BaseKey::pageDown},
+    {SDL_SCANCODE_INSERT, BaseKey::insert},  {SDL_SCANCODE_DELETE, BaseKey::del},
+    {SDL_SCANCODE_F1, BaseKey::f1},          {SDL_SCANCODE_F2, BaseKey::f2},
+    {SDL_SCANCODE_F3, BaseKey::f3},          {SDL_SCANCODE_F4, BaseKey::f4},
+    {SDL_SCANCODE_F5, BaseKey::f5},          {SDL_SCANCODE_F6, BaseKey::f6},
+    {SDL_SCANCODE_F7, BaseKey::f7},          {SDL_SCANCODE_F8, BaseKey::f8},
+    {SDL_SCANCODE_F9, BaseKey::f9},          {SDL_SCANCODE_F10, BaseKey::f10},
+    {SDL_SCANCODE_F11, BaseKey::f11},        {SDL_SCANCODE_F12, BaseKey::f12},
+    {SDL_SCANCODE_RETURN, BaseKey::enter},   {SDL_SCANCODE_RETURN2, BaseKey::enter},
+    {SDL_SCANCODE_KP_ENTER, BaseKey::enter}, {SDL_SCANCODE_BACKSPACE, BaseKey::backspace},
+    {SDL_SCANCODE_TAB, BaseKey::tab},        {SDL_SCANCODE_ESCAPE, BaseKey::esc},
+};
+
+// The keypad's digit keys and its point: with Num Lock off (or Shift
+// reversing it) they are the cursor keys, as on the PC.
+const struct {
+    SDL_Scancode code;
+    BaseKey base;
+} keypadKeys[] = {
+    {SDL_SCANCODE_KP_0, BaseKey::insert},   {SDL_SCANCODE_KP_1, BaseKey::end},
+    {SDL_SCANCODE_KP_2, BaseKey::down},     {SDL_SCANCODE_KP_3, BaseKey::pageDown},
+    {SDL_SCANCODE_KP_4, BaseKey::left},     {SDL_SCANCODE_KP_5, BaseKey::centre},
+    {SDL_SCANCODE_KP_6, BaseKey::right},    {SDL_SCANCODE_KP_7, BaseKey::home},
+    {SDL_SCANCODE_KP_8, BaseKey::up},       {SDL_SCANCODE_KP_9, BaseKey::pageUp},
+    {SDL_SCANCODE_KP_PERIOD, BaseKey::del},
+};
+
+// The PC's variant for the modifiers held; Alt wins over Ctrl over Shift,
+// and Ctrl with Alt (or the logo key) has no code. AltGr is no modifier: it
+// only types other characters.
+Modifier modifierOf(Uint16 mod) {
+    bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    if ((mod & KMOD_GUI) || (ctrl && alt)) return Modifier::none;
+    if (alt) return Modifier::alt;
+    if (ctrl) return Modifier::ctrl;
+    return shift ? Modifier::shift : Modifier::plain;
+}
+
+// Ctrl with a key that types a character: the control codes of the PC.
+std::string ctrlCharacter(SDL_Keycode sym) {
+    if (sym >= 'a' && sym <= 'z') return std::string(1, static_cast<char>(sym - 'a' + 1));
+    switch (sym) {
+    case '[': return "\x1b";
+    case '\\': return "\x1c";
+    case ']': return "\x1d";
+    case '6': return "\x1e";
+    case '-': return "\x1f";
+    case ' ': return " ";
+    case '2': return extendedKey(0x03);
+    default: return "";
+    }
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | ch >> 6);
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | ch >> 12);
+        out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | ch >> 18);
+        out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+// The characters of UTF-8 text; false where it is not well-formed.
+bool decodeUtf8(const std::string& text, std::vector<char32_t>& chars) {
+    chars.clear();
+    for (size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        int length = byte < 0x80                    ? 1
+                     : byte >= 0xC2 && byte <= 0xDF ? 2
+                     : byte >= 0xE0 && byte <= 0xEF ? 3
+                     : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t ch = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            ch = ch << 6 | (next & 0x3F);
+        }
+        static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ch < least[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
+        chars.push_back(ch);
+        i += length;
+    }
+    return true;
+}
+
+bool isControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
+
+}  // namespace
+
+KeyPress decodeKeyDown(const SDL_Keysym& keysym) {
+    KeyPress press;
+    Uint16 mod = keysym.mod;
+    Modifier variant = modifierOf(mod);
+    press.dropText = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+    SDL_Scancode code = keysym.scancode;
+    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_RETURN2 || code == SDL_SCANCODE_KP_ENTER;
+    if (enter && variant == Modifier::alt) {
+        press.toggleFullScreen = true;
+        return press;
+    }
+    for (const auto& key : namedKeys)
+        if (key.code == code) {
+            press.key = keyRefText(KeyRef{key.base, variant});
+            return press;
+        }
+    for (const auto& key : keypadKeys)
+        if (key.code == code) {
+            bool numLock = (mod & KMOD_NUM) != 0, shift = (mod & KMOD_SHIFT) != 0;
+            // Alt with the keypad made a character from its code on the PC:
+            // nothing here. Digits come as typed text.
+            if (variant == Modifier::ctrl)
+                press.key = keyRefText(KeyRef{key.base, Modifier::ctrl});
+            else if ((variant == Modifier::plain || variant == Modifier::shift) && numLock == shift)
+                press.key = keyRefText(KeyRef{key.base, Modifier::plain});
+            return press;
+        }
+    if (code == SDL_SCANCODE_PRINTSCREEN && variant == Modifier::ctrl) {
+        press.key = extendedKey(0x72);
+        return press;
+    }
+    // A key that types a character: plain or with Shift its text comes as
+    // typed text; with Ctrl or Alt it is the PC's code for the character the
+    // layout puts there, as a terminal sends it.
+    SDL_Keycode sym = keysym.sym;
+    if (sym < 0x20 || sym == 0x7F || (sym & SDLK_SCANCODE_MASK)) return press;
+    if (sym >= 'A' && sym <= 'Z') sym += 'a' - 'A';
+    if (variant == Modifier::ctrl) press.key = ctrlCharacter(sym);
+    if (variant == Modifier::alt && sym < 0x80) press.key = altKeyText(static_cast<int>(sym));
+    return press;
+}
+
+std::vector<std::string> decodeTextInput(const char* utf8) {
+    std::vector<std::string> keys;
+    std::vector<char32_t> chars;
+    if (!decodeUtf8(utf8, chars)) return keys;
+    for (char32_t ch : chars) {
+        if (isControl(ch)) continue;
+        std::string key = typedKeyText(ch);
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+int pcButton(int sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+int pcButtons(Uint32 sdlMask) {
+    return (sdlMask & SDL_BUTTON_LMASK ? 1 : 0) | (sdlMask & SDL_BUTTON_RMASK ? 2 : 0) |
+           (sdlMask & SDL_BUTTON_MMASK ? 4 : 0);
+}
+
+PictureRect pictureRect(int outputWidth, int outputHeight) {
+    PictureRect rect;
+    if (outputWidth <= 0 || outputHeight <= 0) return rect;
+    // The whole-pixel size that fits: width to height as 640 to 350.
+    if (static_cast<long>(outputWidth) * screenHeight <= static_cast<long>(outputHeight) * screenWidth) {
+        rect.w = outputWidth;
+        rect.h = std::max(1, static_cast<int>(static_cast<long>(outputWidth) * screenHeight / screenWidth));
+    } else {
+        rect.h = outputHeight;
+        rect.w = std::max(1, static_cast<int>(static_cast<long>(outputHeight) * screenWidth / screenHeight));
+    }
+    rect.x = (outputWidth - rect.w) / 2;
+    rect.y = (outputHeight - rect.h) / 2;
+    return rect;
+}
+
+void pointToPicture(const PictureRect& rect, double pixelsPerPointX, double pixelsPerPointY, int pointX, int pointY,
+                    int& x, int& y) {
+    double px = pointX * pixelsPerPointX - rect.x, py = pointY * pixelsPerPointY - rect.y;
+    x = static_cast<int>(std::floor(px * screenWidth / rect.w));
+    y = static_cast<int>(std::floor(py * screenHeight / rect.h));
+}
+
+int openingScale(int roomWidth, int roomHeight) {
+    return std::max(1, std::min(roomWidth / screenWidth, roomHeight / screenHeight));
+}
+
+std::string titleText(const std::string& name) {
+    std::vector<char32_t> chars;
+    bool utf8 = decodeUtf8(name, chars);
+    if (utf8)
+        for (char32_t ch : chars) utf8 = utf8 && !isControl(ch);
+    if (utf8) return name;
+    std::string text;
+    for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
+    return text;
+}

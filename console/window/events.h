@@ -1,0 +1,44 @@
+// What SDL's events mean to the console: key presses and typed text as key
+// texts of the PC vocabulary, mouse buttons as the driver's bits, and window
+// points as pixels of the 640 x 350 picture. Plain functions, tested as tables.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+struct KeyPress {
+    std::string key;                // the key text, "" for none
+    bool toggleFullScreen = false;  // Alt+Enter: the window's own key, never the editor's
+    // Ctrl or Alt was held: the text SDL types for the same press (Alt+x
+    // types "x") is not typed as well.
+    bool dropText = false;
+};
+
+KeyPress decodeKeyDown(const SDL_Keysym& keysym);
+// One key text for each typed character that has one (ASCII or code page 437).
+std::vector<std::string> decodeTextInput(const char* utf8);
+
+// PC bits (1 left, 2 right, 4 middle) of one SDL button, and of SDL's button mask.
+int pcButton(int sdlButton);
+int pcButtons(Uint32 sdlMask);
+
+// Where the picture lies in an output of this many pixels: as large as fits,
+// keeping its shape, centred; the rest is letterbox.
+struct PictureRect {
+    int x = 0, y = 0, w = screenWidth, h = screenHeight;
+};
+PictureRect pictureRect(int outputWidth, int outputHeight);
+// A window point (pixelsPerPoint > 1 on a HiDPI screen) as a picture pixel;
+// outside the picture it lies outside 0..639 x 0..349.
+void pointToPicture(const PictureRect& rect, double pixelsPerPointX, double pixelsPerPointY, int pointX, int pointY,
+                    int& x, int& y);
+// The largest whole scale at which the picture fits in this room, at least 1.
+int openingScale(int roomWidth, int roomHeight);
+
+// A document name for a window title: as it stands when it is UTF-8 without
+// control characters, else each byte as its code page 437 character.
+std::string titleText(const std::string& name);

@@ -1,0 +1,59 @@
+// The window's picture of the display model.
+#include "console/window/framebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/window/font.h"
+
+const std::array<uint32_t, 16> palette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+namespace {
+
+constexpr uint8_t ink = 15, background = 1;
+
+// The eight colour numbers of each glyph line, so that a cell's line is one
+// copy.
+using Span = std::array<uint8_t, cellWidth>;
+constexpr std::array<Span, 256> spans = [] {
+    std::array<Span, 256> table{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int i = 0; i < cellWidth; ++i) table[bits][i] = bits & (0x80 >> i) ? ink : background;
+    return table;
+}();
+
+}  // namespace
+
+void renderFrame(const DisplayModel& model, bool cursorOn, Frame& frame) {
+    for (int row = 0; row < screenRows; ++row) {
+        const auto& cells = model.cells[row];
+        for (int line = 0; line < cellHeight; ++line) {
+            int y = row * cellHeight + line;
+            uint8_t* out = &frame[y * screenWidth];
+            for (int col = 0; col < screenCols; ++col)
+                std::memcpy(out + col * cellWidth, spans[vgaFont[cells[col]][line]].data(), cellWidth);
+            if (!model.rowHasPixels[row]) continue;
+            const auto& painted = model.painted[y];
+            const auto& pixels = model.pixels[y];
+            for (int col = 0; col < screenCols; ++col) {
+                if (!model.cellHasPixels[row][col]) continue;
+                for (int x = col * cellWidth; x < (col + 1) * cellWidth; ++x) {
+                    // Only 16 colours exist; the palette index stays in range.
+                    uint8_t colour = pixels[x] & 15;
+                    if (painted[x]) out[x] = colour == 0 ? background : colour;
+                }
+            }
+        }
+    }
+    if (cursorOn && model.cursorVisible) {
+        // Past the row's end the cursor waits on the last column, as the
+        // terminal shows it.
+        int row = std::clamp(model.cursorRow, 1, screenRows) - 1;
+        int col = std::clamp(model.cursorCol, 1, screenCols) - 1;
+        for (int line = cellHeight - 2; line < cellHeight; ++line)
+            std::memset(&frame[(row * cellHeight + line) * screenWidth + col * cellWidth], ink, cellWidth);
+    }
+}

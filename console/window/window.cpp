@@ -1,0 +1,429 @@
+// The window back end: SDL2 shows the display model pixel for pixel, scaled,
+// and reads the keyboard and the mouse. The program waits here in SDL's
+// event wait: without limit while nothing happens, to the next blink while
+// an entry waits, paced while a mouse button is held.
+#include "console/window/window.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "console/backend.h"
+#include "console/display.h"
+#include "console/mouse_driver.h"
+#include "console/pc_keys.h"
+#include "console/window/events.h"
+#include "console/window/framebuffer.h"
+
+namespace {
+
+constexpr auto blinkHalf = std::chrono::milliseconds(cursorBlinkMs);
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+Frame frame;
+std::array<uint32_t, screenWidth * screenHeight> pixels;
+bool wholeFrameDue = true;  // the texture must be made again from the whole model
+bool cursorDue = false;     // the blink changed: the cursor's row again
+int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
+bool redrawDue = true;      // the window must be drawn again from the texture
+bool cursorOn = true;       // the blink's phase
+bool blinking = false;
+TimePoint nextBlink{};
+std::string shownName;
+int hostButtons = 0;    // PC bits, as the button events left them
+bool dropText = false;  // the press just decoded had Ctrl or Alt
+std::deque<std::string> typedKeys;
+std::function<void(KeyWait)> onWait;
+
+// End signals: a thread of their own takes them (they are blocked in every
+// other), notes the first and wakes the wait with an event of ours.
+std::atomic<int> pendingSignal{0};
+std::mutex openLock;  // guards sdlReady against the signal thread
+bool sdlReady = false;
+Uint32 wakeEvent = 0;
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    return set;
+}
+
+void* watchSignals(void*) {
+    sigset_t set = endSignals();
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        int none = 0;
+        pendingSignal.compare_exchange_strong(none, sig);
+        std::lock_guard<std::mutex> guard(openLock);
+        if (sdlReady) {
+            SDL_Event wake{};
+            wake.type = wakeEvent;
+            SDL_PushEvent(&wake);
+        }
+    }
+    return nullptr;
+}
+
+void startSignalWatch() {
+    static bool started = false;
+    if (started) return;
+    // Blocked before SDL starts any thread, so that every thread but the
+    // watcher keeps them blocked.
+    sigset_t set = endSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, watchSignals, nullptr) == 0) {
+        pthread_detach(thread);
+        started = true;
+    } else {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+// Exit while the window is open comes from Xlib, the display gone: the
+// window's hang-up, which ends as a terminal's does. SDL is not taken down:
+// it would wait on the dead connection for ever.
+void endWithDisplayGone() {
+    if (window) _exit(128 + SIGHUP);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::string message = what + ": " + SDL_GetError();
+    backendClose();
+    throw ProgramEnd{1, message};
+}
+
+void draw() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    PictureRect rect = pictureRect(width, height);
+    SDL_SetRenderDrawColor(renderer, palette[0] >> 16, palette[0] >> 8 & 0xFF, palette[0] & 0xFF, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+}
+
+void makeTexture() {
+    if (texture) SDL_DestroyTexture(texture);
+    texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    if (!texture) fail("cannot make the window's picture");
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    wholeFrameDue = true;
+}
+
+void showTitle() {
+    const std::string& name = documentName();
+    if (name == shownName) return;
+    shownName = name;
+    std::string title = name.empty() ? "msnedit" : "msnedit - " + titleText(name);
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
+void toggleFullScreen() {
+    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redrawDue = true;
+}
+
+// A window point as a picture pixel, through the scale and the letterbox.
+void toPicture(int pointX, int pointY, int& x, int& y) {
+    int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
+    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    double perPointX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1;
+    double perPointY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1;
+    pointToPicture(pictureRect(outputW, outputH), perPointX, perPointY, pointX, pointY, x, y);
+}
+
+HostEvent mouseEvent(int pointX, int pointY, int pressed) {
+    HostEvent event;
+    event.kind = HostEvent::mouseReport;
+    event.buttons = hostButtons;
+    event.pressed = pressed;
+    toPicture(pointX, pointY, event.x, event.y);
+    return event;
+}
+
+HostEvent keyEvent(const std::string& key) {
+    HostEvent event;
+    event.kind = HostEvent::keyPressed;
+    event.key = key;
+    // Typing shows the cursor at once; it blinks again from there.
+    if (blinking) {
+        if (!cursorOn) cursorDue = true;
+        cursorOn = true;
+        nextBlink = consoleNow() + blinkHalf;
+    }
+    return event;
+}
+
+int waitMs(TimePoint until) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - consoleNow()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+// What an event means to the console: true with the event to hand over.
+bool translate(const SDL_Event& sdl, HostEvent& event) {
+    bool afterCtrlOrAlt = dropText;
+    dropText = false;
+    switch (sdl.type) {
+    case SDL_KEYDOWN: {
+        KeyPress press = decodeKeyDown(sdl.key.keysym);
+        dropText = press.dropText;
+        if (press.toggleFullScreen) {
+            if (!sdl.key.repeat) toggleFullScreen();
+            return false;
+        }
+        if (press.key.empty()) return false;
+        event = keyEvent(press.key);
+        return true;
+    }
+    case SDL_TEXTINPUT:
+        if (afterCtrlOrAlt) return false;
+        for (const std::string& key : decodeTextInput(sdl.text.text)) typedKeys.push_back(key);
+        return false;
+    case SDL_MOUSEMOTION:
+        // The buttons as SDL holds them: a release that went astray is over.
+        hostButtons = pcButtons(sdl.motion.state);
+        event = mouseEvent(sdl.motion.x, sdl.motion.y, 0);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int bit = pcButton(sdl.button.button);
+        if (bit == 0) return false;
+        bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
+        hostButtons = down ? hostButtons | bit : hostButtons & ~bit;
+        event = mouseEvent(sdl.button.x, sdl.button.y, down ? bit : 0);
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        // Away from the user (y > 0) is up; beside the picture, nothing.
+        int notches = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+        int x = 0, y = 0;
+        toPicture(sdl.wheel.mouseX, sdl.wheel.mouseY, x, y);
+        std::string key = mouseWheelKey(-notches, x, y);
+        for (int i = 0; !key.empty() && i < std::min(std::abs(notches), 16); ++i) typedKeys.push_back(key);
+        return false;
+    }
+    case SDL_WINDOWEVENT:
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: event.kind = HostEvent::closeRequest; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (hostButtons == 0) return false;
+            hostButtons = 0;
+            event.kind = HostEvent::focusLost;
+            return true;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: redrawDue = true; return false;
+        default: return false;
+        }
+    case SDL_QUIT: event.kind = HostEvent::closeRequest; return true;
+    case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
+    case SDL_RENDER_TARGETS_RESET: redrawDue = true; return false;
+    default: return false;  // our wake-up among them: the signal is seen at the loop's top
+    }
+}
+
+}  // namespace
+
+void backendOpen() {
+    if (window) return;
+    startSignalWatch();
+    pendingSignal = 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An editor waiting for a key has no reason to keep the screen awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A pass due at once takes what has come, also what came after SDL last
+    // gathered its input; every wait hands over at most one event anyway.
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::string message = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_Quit();
+        throw ProgramEnd{1, message};
+    }
+    // With no display SDL falls back on drivers that show nothing: a window
+    // there would wait for keys that can never come.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+        SDL_Quit();
+        throw ProgramEnd{1, "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"};
+    }
+    wakeEvent = SDL_RegisterEvents(1);
+    int scale = 1;
+    SDL_Rect room;
+    if (SDL_GetDisplayUsableBounds(0, &room) == 0) scale = openingScale(room.w, room.h);
+    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) fail("cannot open a window");
+    // Smaller, nearest-neighbour scaling would drop whole pixel lines.
+    SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
+    // No vsync: a key's frame goes out at once.
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) fail("cannot draw in the window");
+    makeTexture();
+    redrawDue = true;
+    cursorOn = true;
+    blinking = false;
+    cursorDue = false;
+    cursorRowShown = 0;
+    shownName.clear();
+    hostButtons = 0;
+    dropText = false;
+    typedKeys.clear();
+    {
+        std::lock_guard<std::mutex> guard(openLock);
+        sdlReady = true;
+    }
+    static bool atExitSet = false;
+    if (!atExitSet) atExitSet = std::atexit(endWithDisplayGone) == 0;
+}
+
+void backendClose() {
+    {
+        std::lock_guard<std::mutex> guard(openLock);
+        if (!sdlReady && !window) return;
+        sdlReady = false;
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    SDL_Quit();
+    typedKeys.clear();
+}
+
+void backendPresent() {
+    if (!window) return;
+    showTitle();
+    // The rows to make again: those the model changed, and the cursor's old
+    // and new rows when it moved or blinked.
+    std::array<bool, screenRows> due = display.rowChanged;
+    if (wholeFrameDue) due.fill(true);
+    if (display.cursorChanged || cursorDue) {
+        int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
+        due[cursorRowShown] = due[row] = true;
+        cursorRowShown = row;
+    }
+    if (std::find(due.begin(), due.end(), true) != due.end()) {
+        renderFrame(display, cursorOn, frame);
+        for (int first = 0; first < screenRows; ++first) {
+            if (!due[first]) continue;
+            int end = first;
+            while (end < screenRows && due[end]) ++end;
+            size_t from = static_cast<size_t>(first) * cellHeight * screenWidth;
+            size_t to = static_cast<size_t>(end) * cellHeight * screenWidth;
+            for (size_t i = from; i < to; ++i) pixels[i] = 0xFF000000 | palette[frame[i] & 15];
+            SDL_Rect rows{0, first * cellHeight, screenWidth, (end - first) * cellHeight};
+            SDL_UpdateTexture(texture, &rows, &pixels[from], screenWidth * sizeof(pixels[0]));
+            first = end;
+        }
+        redrawDue = true;
+    }
+    display.rowChanged.fill(false);
+    display.cursorChanged = false;
+    wholeFrameDue = cursorDue = false;
+    if (redrawDue) {
+        draw();
+        SDL_RenderPresent(renderer);
+        redrawDue = false;
+    }
+}
+
+HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
+    if (!window) throw ProgramEnd{1, "the window is not open"};
+    bool blink = wait == KeyWait::entry && display.cursorVisible;
+    if (blink != blinking) {
+        blinking = blink;
+        cursorOn = true;
+        nextBlink = consoleNow() + blinkHalf;
+        cursorDue = true;
+    }
+    backendPresent();
+    SDL_ShowCursor(mousePointerShown() ? SDL_ENABLE : SDL_DISABLE);
+    if (onWait) onWait(wait);
+    for (;;) {
+        if (int sig = pendingSignal.load()) throw ProgramEnd{128 + sig, ""};
+        if (!typedKeys.empty()) {
+            HostEvent event = keyEvent(typedKeys.front());
+            typedKeys.pop_front();
+            return event;
+        }
+        std::optional<TimePoint> until = deadline;
+        if (blinking && (!until || nextBlink < *until)) until = nextBlink;
+        SDL_Event sdl;
+        int got = until ? SDL_WaitEventTimeout(&sdl, waitMs(*until)) : SDL_WaitEvent(&sdl);
+        if (got) {
+            HostEvent event;
+            bool handOver = translate(sdl, event);
+            backendPresent();
+            if (handOver) return event;
+            continue;
+        }
+        if (!until) throw ProgramEnd{1, std::string("the window's events: ") + SDL_GetError()};
+        TimePoint now = consoleNow();
+        if (blinking && now >= nextBlink) {
+            cursorOn = !cursorOn;
+            nextBlink = now + blinkHalf;
+            cursorDue = true;
+            backendPresent();
+        }
+        if (deadline && now >= *deadline) return HostEvent{};
+    }
+}
+
+bool backendMouseEnable() {
+    if (!window) return false;
+    // The driver starts where the host's pointer is, when it is over the picture.
+    int pointX = 0, pointY = 0, x = 0, y = 0;
+    SDL_GetMouseState(&pointX, &pointY);
+    if (SDL_GetMouseFocus() == window) {
+        toPicture(pointX, pointY, x, y);
+        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
+            mouseDriver.x = x;
+            mouseDriver.y = y;
+        }
+    }
+    return true;
+}
+
+int backendPendingSignal() { return pendingSignal.load(); }
+
+void windowOnWait(std::function<void(KeyWait)> hook) { onWait = std::move(hook); }
+
+SDL_Window* windowHandle() { return window; }
+
+std::vector<uint32_t> windowReadBack(int& width, int& height) {
+    width = height = 0;
+    std::vector<uint32_t> out;
+    if (!window) return out;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    out.resize(static_cast<size_t>(width) * height);
+    draw();
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) != 0) out.clear();
+    for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
+    redrawDue = true;
+    return out;
+}
