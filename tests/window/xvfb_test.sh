@@ -43,13 +43,14 @@ printf 'x' > alpha.rdl
 printf 'x' > beta.rdl
 
 # start ARGS...: msnedit --window ARGS in the background; sets editor_pid
-# (msnedit becomes msnedit-window in the same process) and window.
+# (msnedit becomes msnedit-window in the same process) and window, once its
+# title matches $title (by default that of a mission being edited).
 start() {
     rm -f ../stderr
     "$build/msnedit" --window "$@" 2>../stderr &
     editor_pid=$!
     for _ in $(seq 200); do
-        window=$(xdotool search --name '^msnedit( - |$)' 2>/dev/null | head -1 || true)
+        window=$(xdotool search --name "${title:-^msnedit - }" 2>/dev/null | head -1 || true)
         if [ -n "$window" ]; then
             # Real key presses (XTEST) go to the focused window.
             xdotool windowfocus "$window"
@@ -146,7 +147,7 @@ finish 0
 # A mission that cannot be read at start-up (reading it fails with EIO): the
 # report in the window, one key, status 1, and the message on stderr too.
 ln -sf /proc/self/mem broken.msn
-start broken
+title='^msnedit$' start broken
 sleep 0.3
 ended && fail "ended before the key: $(cat ../stderr)"
 xdotool key space
