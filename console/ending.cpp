@@ -49,8 +49,10 @@ void showAndWait(const std::string& message, const char* prompt) {
 void reportFailure(const std::string& message) {
     try {
         showAndWait(message, "Hit any key to return to system");
-    } catch (const ProgramEnd&) {
-        // A signal or hang-up while waiting still ends as this failure.
+    } catch (const ProgramEnd& end) {
+        // A signal or hang-up while the report waits ends with its own
+        // status; the message still goes to standard error.
+        throw ProgramEnd{end.status, message};
     }
     throw ProgramEnd{1, message};
 }

@@ -100,7 +100,12 @@ void reserveRestOfLine(TextInput& file, std::string& line) {
 
 std::string openTextFile(TextInput& file, const std::string& path) {
     file = TextInput{};
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // An open that blocks (a file on a network, a leased file) is cut short
+    // by an end signal as a read is.
+    do {
+        checkInterrupt();
+        file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (file.fd < 0 && errno == EINTR);
     if (file.fd < 0) return fileErrorMessage(errno);
     struct stat st;
     int failure = fstat(file.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;

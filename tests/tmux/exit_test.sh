@@ -1,12 +1,12 @@
 # Every way out gives the terminal back as it was: Q, the failure report of
-# a mission that cannot be read at start-up,
+# a mission that cannot be read at start-up (and a signal while it waits),
 # SIGTERM, SIGHUP, SIGINT (also as Ctrl+C), each with its exit status, and
 # a crash.
 source "$(dirname "$0")/lib.sh"
 
-for way in q sigterm sighup sigint ctrl-c failure crash; do
+for way in q sigterm sighup sigint ctrl-c failure failure-sigterm crash; do
     rm -f stty.before stty.after status
-    if [ $way = failure ]; then
+    if [ $way = failure ] || [ $way = failure-sigterm ]; then
         # A mission that cannot be read at start-up (reading it fails with
         # EIO): the report, a key, then status 1.
         ln -sf /proc/self/mem broken.msn
@@ -40,6 +40,12 @@ for way in q sigterm sighup sigint ctrl-c failure crash; do
         tm send-keys x
         expected=1
         ;;
+    failure-sigterm)
+        # A signal while the report waits ends with its own status.
+        wait_for "Hit any key to return to system"
+        kill -TERM "$(editor_pid)"
+        expected=143
+        ;;
     esac
     wait_exit
     if [ $expected = crashed ]; then
@@ -48,7 +54,7 @@ for way in q sigterm sighup sigint ctrl-c failure crash; do
         [ "$status" = "$expected" ] || fail "$way: exit status $status, not $expected"
     fi
     expect_restored
-    if [ $way = failure ]; then
+    if [ $way = failure ] || [ $way = failure-sigterm ]; then
         wait_for "msnedit: Input/output error"  # on stderr, once the terminal is back
     fi
     tm kill-server
