@@ -51,15 +51,12 @@ start_with "ulimit -f 2;" big
 wait_for "Levels"
 tm send-keys F2
 wait_for "File too large"
+screen | grep -qF "Hit any key to continue" || fail "a save past the size limit: not the editing report"
 tm send-keys x
-deadline=$((SECONDS + 10))
-until [ -s stty.after ]; do
-    [ $SECONDS -lt $deadline ] || fail "the editor neither ended nor went on after the report"
-    if screen | grep -qF "Levels" && ! screen | grep -qF "Hit any key"; then tm send-keys q; fi
-    sleep 0.1
-done
+wait_for "Levels"
+tm send-keys q
 wait_exit
-[ "$status" = 0 ] || [ "$status" = 1 ] || fail "a save past the size limit: exit status $status"
+[ "$status" = 0 ] || fail "a save past the size limit, then Q: exit status $status"
 cmp -s big.msn big.before || fail "the old file changed"
 leftover=$(find . -name '.msnedit-*')
 [ -z "$leftover" ] || fail "a temporary file stayed: $leftover"
