@@ -1,5 +1,7 @@
 #include "console/hold_schedule.h"
 
+#include <algorithm>
+
 namespace {
 TimePoint (*clockNow)() = nullptr;
 }
@@ -7,6 +9,11 @@ TimePoint (*clockNow)() = nullptr;
 TimePoint consoleNow() { return clockNow ? clockNow() : ConsoleClock::now(); }
 
 void setConsoleClock(TimePoint (*now)()) { clockNow = now; }
+
+int millisecondsUntil(TimePoint then) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(then - consoleNow()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
 
 void holdRestart(HoldSchedule& schedule, TimePoint now) { schedule.nextPass = now + holdDelay; }
 

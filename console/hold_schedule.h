@@ -14,6 +14,9 @@ constexpr auto holdRepeat = std::chrono::milliseconds(75);
 TimePoint consoleNow();
 // nullptr puts the steady clock back.
 void setConsoleClock(TimePoint (*now)());
+// How long a wait for then lasts, in whole milliseconds rounded up, so that
+// it never ends before then; 0 once then has come.
+int millisecondsUntil(TimePoint then);
 
 struct HoldSchedule {
     TimePoint nextPass{};

@@ -94,7 +94,7 @@ void toggleType() {
 void changeFileName() {
     if (editor.mousePresent == 1) mouseHideCursor();
     enterFileBase();
-    drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
+    drawFileBox();
 }
 
 void changeMissionName() {
@@ -188,7 +188,6 @@ namespace {
 
 // One pass of the loop.
 void runPass() {
-    setDocumentName(editor.missionFileBase + ".msn");
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
     upperCase(editor.keyText);
     if (!editor.pendingKey.empty()) {

@@ -85,10 +85,15 @@ void drawStats() {
     }
 }
 
+void drawFileBox() {
+    drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
+    setDocumentName(editor.missionFileBase + ".msn");
+}
+
 void redrawScreen() {
     if (editor.mousePresent == 1) mouseHideCursor();
     clearScreen();
-    drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
+    drawFileBox();
     drawFrame(1, 3, 20, 60, editor.missionName);
     drawFrame(4, 25, 1, 19, "Levels");
     drawFrame(4, 25, 35, 54, "Mission");

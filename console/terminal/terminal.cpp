@@ -27,8 +27,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Press, release and every motion (1002 where a terminal lacks 1003), in the
 // SGR form where the terminal has it, and focus reports.
 constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
@@ -196,11 +194,6 @@ void suspend() {
     backendPresent();
 }
 
-int millisecondsUntil(Clock::time_point when) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
-}
-
 // Ready with nothing waiting: the end of the input if a read says so. A
 // byte that came meanwhile goes back to ncurses; readiness with nothing at
 // all is let pass after a pause, so that it cannot spin.
@@ -248,7 +241,7 @@ bool decodeCharacter(TermInput& input) {
 
 // One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
 Read readInput(int timeoutMs, TermInput& input) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         if (decodeCharacter(input)) return Read::got;
         int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
@@ -285,7 +278,7 @@ Read readInput(int timeoutMs, TermInput& input) {
 
 // The next event that means something, within timeoutMs.
 Read nextEvent(int timeoutMs, TermEvent& event) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         int pending = parserWaitMs(parser);
         int wait = pending >= 0 ? pending : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
@@ -364,11 +357,7 @@ SCREEN* newCursesScreen(const char* termName) {
     return screen;
 }
 
-int waitMs(std::optional<TimePoint> deadline) {
-    if (!deadline) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - consoleNow()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
-}
+int waitMs(std::optional<TimePoint> deadline) { return deadline ? millisecondsUntil(*deadline) : -1; }
 
 }  // namespace
 

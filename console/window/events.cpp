@@ -6,6 +6,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -71,46 +72,12 @@ std::string ctrlCharacter(SDL_Keycode sym) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | ch >> 6);
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | ch >> 12);
-        out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ch >> 18);
-        out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 // The characters of UTF-8 text; false where it is not well-formed.
 bool decodeUtf8(const std::string& text, std::vector<char32_t>& chars) {
     chars.clear();
-    for (size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        int length = byte < 0x80                    ? 1
-                     : byte >= 0xC2 && byte <= 0xDF ? 2
-                     : byte >= 0xE0 && byte <= 0xEF ? 3
-                     : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                    : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        char32_t ch = length == 1 ? byte : byte & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            ch = ch << 6 | (next & 0x3F);
-        }
-        static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ch < least[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
-        chars.push_back(ch);
-        i += length;
-    }
+    char32_t ch = 0;
+    for (size_t at = 0; at < text.size(); chars.push_back(ch))
+        if (!nextUtf8(text, at, ch)) return false;
     return true;
 }
 

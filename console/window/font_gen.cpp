@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ uint32_t le32(const std::string& b, size_t at) {
     if (at + 4 > b.size()) throw std::runtime_error("truncated header");
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
            uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// One UTF-8 character of a PSF2 table; false on a malformed one.
-bool utf8(const std::string& b, size_t& at, char32_t& ch) {
-    uint8_t lead = uint8_t(b[at]);
-    int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || at + extra >= b.size()) return false;
-    ch = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) ch = ch << 6 | (uint8_t(b[at + i]) & 0x3F);
-    at += extra + 1;
-    return true;
 }
 
 Font readFont(const std::string& path) {
@@ -108,7 +98,7 @@ Font readFont(const std::string& path) {
                     ++at;
                     continue;
                 }
-                if (!utf8(b, at, ch)) throw fail("bad UTF-8 in Unicode table");
+                if (!nextUtf8(b, at, ch)) throw fail("bad UTF-8 in Unicode table");
             } else {
                 if (at + 2 > b.size()) throw fail("truncated Unicode table");
                 ch = uint8_t(b[at]) | uint8_t(b[at + 1]) << 8;

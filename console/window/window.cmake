@@ -58,7 +58,8 @@ foreach(font ${window_fonts})
   list(APPEND font_files ${font_dir}/${font}.psf)
 endforeach()
 
-add_executable(msnedit_font_gen ${CMAKE_SOURCE_DIR}/console/window/font_gen.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp)
+add_executable(msnedit_font_gen ${CMAKE_SOURCE_DIR}/console/window/font_gen.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp
+                                ${CMAKE_SOURCE_DIR}/console/utf8.cpp)
 set(vga_font_source ${CMAKE_BINARY_DIR}/generated/vga_font.cpp)
 add_custom_command(OUTPUT ${vga_font_source}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated

@@ -172,11 +172,6 @@ HostEvent keyEvent(const std::string& key) {
     return event;
 }
 
-int waitMs(TimePoint until) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - consoleNow()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
-}
-
 // What an event means to the console: true with the event to hand over.
 bool translate(const SDL_Event& sdl, HostEvent& event) {
     bool afterCtrlOrAlt = dropText;
@@ -374,7 +369,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         std::optional<TimePoint> until = deadline;
         if (blinking && (!until || nextBlink < *until)) until = nextBlink;
         SDL_Event sdl;
-        int got = until ? SDL_WaitEventTimeout(&sdl, waitMs(*until)) : SDL_WaitEvent(&sdl);
+        int got = until ? SDL_WaitEventTimeout(&sdl, millisecondsUntil(*until)) : SDL_WaitEvent(&sdl);
         if (got) {
             HostEvent event;
             bool handOver = translate(sdl, event);

@@ -9,10 +9,10 @@
 
 #include "console/console.h"
 #include "console/display.h"
-#include "console/window/font.h"
 #include "tests/harness.h"
 #include "tests/keys.h"
 #include "tests/window/frame_image.h"
+#include "tests/window/model_picture.h"
 
 namespace {
 
@@ -31,21 +31,13 @@ void writeAt(int row, int col, const std::string& text) {
     writeText(text);
 }
 
-// The picture as this test reads the model: the cell's glyph unless a
-// rectangle painted the pixel last.
-int expectedPixel(int x, int y) {
-    if (display.painted[y][x]) return display.pixels[y][x] == 0 ? 1 : display.pixels[y][x];
-    uint8_t bits = vgaFont[display.cells[y / cellHeight][x / cellWidth]][y % cellHeight];
-    return bits >> (7 - x % cellWidth) & 1 ? 15 : 1;
-}
-
 void expectFrameMatchesModel(const Frame& frame) {
     int wrong = 0;
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x)
-            if (at(frame, x, y) != expectedPixel(x, y) && ++wrong <= 5)
+            if (at(frame, x, y) != modelPicturePixel(x, y) && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << at(frame, x, y) << ", expected "
-                              << expectedPixel(x, y);
+                              << modelPicturePixel(x, y);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -186,7 +178,7 @@ TEST(Frame, TextCursorIsALineAtTheBottomOfItsCell) {
     for (int i = 0; i < cellWidth; ++i) {
         EXPECT_EQ(at(on, x + i, top + 12), 15);
         EXPECT_EQ(at(on, x + i, top + 13), 15);
-        EXPECT_EQ(at(on, x + i, top + 11), expectedPixel(x + i, top + 11));
+        EXPECT_EQ(at(on, x + i, top + 11), modelPicturePixel(x + i, top + 11));
     }
     // Blinked off, or not shown by the model: the glyph alone.
     expectFrameMatchesModel(render(false));

@@ -3,9 +3,9 @@
 // pixels with the same font, at each scale, letterbox included.
 #include <vector>
 
-#include "console/window/font.h"
 #include "core/core.h"
 #include "core/editor_state.h"
+#include "tests/window/model_picture.h"
 #include "tests/window/sdl/window_fixture.h"
 
 namespace {
@@ -13,16 +13,12 @@ namespace {
 constexpr uint32_t black = 0x000000, blue = 0x0000AA, lightBlue = 0x5555FF, lightGreen = 0x55FF55, lightCyan = 0x55FFFF,
                    white = 0xFFFFFF;
 
-// The colour of a picture pixel as this test reads the model: the bar's
-// colour where a rectangle painted last (colour 0 as the background), else
-// the cell's glyph, ink white on blue.
+// The colour of a picture pixel as this test reads the model.
 uint32_t modelColour(int x, int y) {
-    static const uint32_t colours[16] = {blue,     blue,     0x00AA00, 0x00AAAA,  0xAA0000,   0xAA00AA,
+    static const uint32_t colours[16] = {black,    blue,     0x00AA00, 0x00AAAA,  0xAA0000,   0xAA00AA,
                                          0xAA5500, 0xAAAAAA, 0x555555, lightBlue, lightGreen, lightCyan,
                                          0xFF5555, 0xFF55FF, 0xFFFF55, white};
-    if (display.painted[y][x]) return colours[display.pixels[y][x] & 15];
-    uint8_t bits = vgaFont[display.cells[y / cellHeight][x / cellWidth]][y % cellHeight];
-    return bits & (0x80 >> x % cellWidth) ? white : blue;
+    return colours[modelPicturePixel(x, y)];
 }
 
 struct Shown {
