@@ -139,3 +139,16 @@ wait_styled() {
 # Colours as tmux shows them: the catalogue's and the mission's bars.
 catalogBar=$'\e[30m\e[104m'
 missionBar=$'\e[30m\e[102m'
+
+# start_with_a_mission: the editor on Castle.rdl and cave.RDL, with Castle in
+# mission slot 1, cave in slot 2, and cave as secret level 1 reached from
+# level 2, placed with the keys.
+start_with_a_mission() {
+    touch Castle.rdl cave.RDL
+    start
+    tm send-keys Tab Enter BTab Down Tab Down Enter Tab Enter
+    wait_row 7 "1   cave         0"
+    tm send-keys -l 2
+    tm send-keys Enter
+    wait_row 7 "1   cave         2"
+}

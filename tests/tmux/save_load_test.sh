@@ -2,15 +2,7 @@
 # start by the name as typed on the command line.
 source "$(dirname "$0")/lib.sh"
 
-touch Castle.rdl cave.RDL
-start
-
-# Castle to mission slot 1, cave to slot 2, cave as secret level 1 from level 2.
-tm send-keys Tab Enter BTab Down Tab Down Enter Tab Enter
-wait_row 7 "1   cave         0"
-tm send-keys -l 2
-tm send-keys Enter
-wait_row 7 "1   cave         2"
+start_with_a_mission
 tm send-keys n
 tm send-keys -l "Deep Caves"
 tm send-keys Enter t F3
