@@ -2,9 +2,9 @@
 #include <new>
 
 #include "console/console.h"
-#include "console/files.h"
 #include "core/core.h"
 #include "core/editor_state.h"
+#include "files/files.h"
 #include "mission/mission.h"
 #include "screen/screen.h"
 

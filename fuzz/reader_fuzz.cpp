@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/files.h"
 #include "core/editor_state.h"
+#include "files/files.h"
 #include "mission/mission.h"
 
 namespace {

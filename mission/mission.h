@@ -1,4 +1,6 @@
-// Mission files: the reader and the writer, and the editor's load and save.
+// Mission files: the reader and the writer, which turn bytes into a mission
+// value and back and know nothing of the screen (reader.cpp, writer.cpp,
+// number.cpp), and the editor's load and save around them (load_save.cpp).
 #pragma once
 
 #include <array>
@@ -6,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/files.h"
 #include "core/editor_state.h"
+#include "files/files.h"
 
 // A mission as a file gives it: what the reader fills and the writer writes.
 struct Mission {
@@ -31,6 +33,10 @@ std::string missionBytes(const Mission& mission, const std::string& versionSuffi
 // What a save does to the mission before it writes it: every count covers
 // the names its list shows, and the empty slots among the counted ones go.
 void compactMission(Mission& mission);
+// One list's part of it: the empty slots among the first count go, the rest
+// move up in order (a secret level with its "from" number).
+void compactLevels(LevelList& levels, int16_t& count);
+void compactSecrets(LevelList& secrets, std::array<int16_t, listSize>& from, int16_t& count);
 // True when a level name survives the format: written as a level line and
 // as a secret line it reads back as the same name, and no key line claims it.
 bool levelNameSurvivesFile(const std::string& name);

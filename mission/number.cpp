@@ -3,7 +3,6 @@
 // exponent can overflow anything.
 #include <string>
 
-#include "core/editor_state.h"
 #include "mission/mission.h"
 
 namespace {

@@ -4,11 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/files.h"
-#include "core/editor_state.h"
+#include "files/files.h"
 #include "mission/mission.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -139,11 +136,6 @@ void readLine(Mission& mission, LinesDue& due, std::string& line) {
 
 }  // namespace
 
-void stripMissionExtension() {
-    std::string& base = editor.missionFileBase;
-    if (base.size() > 3 && base[base.size() - 4] == '.') base.resize(base.size() - 4);
-}
-
 std::string readMission(TextInput& text, Mission& mission) {
     LinesDue due;
     std::string line;
@@ -172,52 +164,4 @@ bool levelNameSurvivesFile(const std::string& name) {
     openTextBytes(text, bytes);
     readMission(text, read);
     return read.levels[0] == name && read.secrets[0] == name && read.numLevels == 1 && read.numSecrets == 1;
-}
-
-Mission heldMission() {
-    Mission mission;
-    mission.name = editor.missionName;
-    mission.type = editor.missionType;
-    mission.numLevels = editor.numLevels;
-    mission.numSecrets = editor.numSecrets;
-    mission.levels = editor.missionLevels;
-    mission.secrets = editor.secretLevels;
-    mission.from = editor.secretFrom;
-    return mission;
-}
-
-// Exchanged, not assigned: a string assigned a short one keeps its old
-// memory, and a long text held before would stay held beside the new one.
-void holdMission(Mission&& mission) {
-    editor.missionName.swap(mission.name);
-    editor.missionType.swap(mission.type);
-    editor.numLevels = mission.numLevels;
-    editor.numSecrets = mission.numSecrets;
-    editor.missionLevels.swap(mission.levels);
-    editor.secretLevels.swap(mission.secrets);
-    editor.secretFrom = mission.from;
-}
-
-void loadMission() {
-    stripMissionExtension();
-    std::string path = findFileCaseBlind(editor.missionFileBase + ".msn");
-    if (path.empty()) {
-        redrawScreen();
-        return;
-    }
-    // Read into a value of its own: a read that fails leaves the mission as
-    // it was.
-    Mission mission = heldMission();
-    TextInput file;
-    std::string failure = openTextFile(file, path);
-    try {
-        if (failure.empty()) failure = readMission(file, mission);
-    } catch (...) {
-        closeTextFile(file);
-        throw;
-    }
-    closeTextFile(file);
-    if (!failure.empty()) throw Failure{failure};
-    holdMission(std::move(mission));
-    redrawScreen();
 }

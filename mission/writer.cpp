@@ -5,11 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/files.h"
-#include "core/editor_state.h"
 #include "mission/mission.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -79,6 +75,12 @@ void reorder(Slots& slots, const SlotOrder& order) {
     slots = std::move(moved);
 }
 
+void addLine(std::string& bytes, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    bytes.append(a).append(b).append(c).append("\r\n");
+}
+
+}  // namespace
+
 void compactLevels(LevelList& levels, int16_t& count) {
     if (count <= 0) return;
     reorder(levels, compactionOrder(levels, count, 2));
@@ -90,16 +92,6 @@ void compactSecrets(LevelList& secrets, std::array<int16_t, listSize>& from, int
     reorder(secrets, order);
     reorder(from, order);
 }
-
-void addLine(std::string& bytes, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-    bytes.append(a).append(b).append(c).append("\r\n");
-}
-
-}  // namespace
-
-void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
-
-void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
 
 void compactMission(Mission& mission) {
     mission.numLevels = countCoveringNames(mission.levels, mission.numLevels);
@@ -125,31 +117,4 @@ std::string missionBytes(const Mission& mission, const std::string& versionSuffi
     }
     addLine(bytes, ";This MSN file was created using Vornacle by Pelmora (", contactAddress, ")" + versionSuffix);
     return bytes;
-}
-
-void saveMission() {
-    // The save works on a copy: a save that fails leaves the lists, the
-    // counts and the name as they were.
-    std::string typedBase = editor.missionFileBase;
-    stripMissionExtension();
-    const std::string& base = editor.missionFileBase;
-    std::string failure;
-    try {
-        Mission mission = heldMission();
-        compactMission(mission);
-        // "dir/" or an extension alone would make a file with no name at all.
-        if (base.empty() || base.back() == '/')
-            failure = "Bad file name";
-        else
-            failure = saveTextFile(base + ".msn", missionBytes(mission, editor.versionSuffix));
-        if (failure.empty()) holdMission(std::move(mission));
-    } catch (...) {
-        editor.missionFileBase = typedBase;
-        throw;
-    }
-    if (!failure.empty()) {
-        editor.missionFileBase = typedBase;
-        throw Failure{failure};
-    }
-    redrawScreen();
 }

@@ -1,6 +1,6 @@
 // The file layer: the directory search, case-blind lookup, the DOS line
 // rules and the safe replacement of a file.
-#include "console/files.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

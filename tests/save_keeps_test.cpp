@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;

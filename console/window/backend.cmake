@@ -4,20 +4,17 @@
 find_package(Threads REQUIRED)
 
 add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp)
-target_link_libraries(msnedit_window PUBLIC SDL2::SDL2)
+target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
 
-add_executable(msnedit-window core/main.cpp $<TARGET_OBJECTS:msnedit_editor> $<TARGET_OBJECTS:msnedit_console>
-                              $<TARGET_OBJECTS:msnedit_window_render> $<TARGET_OBJECTS:msnedit_window>)
+add_executable(msnedit-window core/main.cpp)
+target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_window_render msnedit_window)
 target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
-target_link_libraries(msnedit-window PRIVATE SDL2::SDL2 Threads::Threads)
 install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
 
 # Its menu entry, and its icon: the editor's own start screen, made at build
 # time by the editor itself (headless) in an empty directory.
-add_executable(msnedit_icon_gen console/window/icon_gen.cpp $<TARGET_OBJECTS:msnedit_editor>
-                                $<TARGET_OBJECTS:msnedit_console> $<TARGET_OBJECTS:msnedit_headless>
-                                $<TARGET_OBJECTS:msnedit_window_render>)
-target_link_libraries(msnedit_icon_gen PRIVATE ZLIB::ZLIB)
+add_executable(msnedit_icon_gen console/window/icon_gen.cpp)
+target_link_libraries(msnedit_icon_gen PRIVATE ${msnedit_editor_objects} msnedit_headless msnedit_window_render ZLIB::ZLIB)
 set(window_icon ${CMAKE_BINARY_DIR}/generated/msnedit-window.png)
 set(icon_dir ${CMAKE_BINARY_DIR}/window-icon-dir)
 add_custom_command(OUTPUT ${window_icon}

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "tests/terminal/pty_terminal.h"
 
 namespace {
