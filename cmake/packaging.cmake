@@ -39,6 +39,9 @@ function(msnedit_man_page source)
 endfunction()
 
 function(msnedit_deb_package)
+  if(WIN32)
+    return()  # Debian packages are for Linux
+  endif()
   cmake_parse_arguments(DEB "" "COMPONENT;SUMMARY;DEPENDS" "DESCRIPTION;DOCS;COPYRIGHT" ${ARGN})
   set(package ${DEB_COMPONENT})
   set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
@@ -110,6 +113,9 @@ function(msnedit_deb_package)
 endfunction()
 
 function(msnedit_write_packages)
+  if(WIN32)
+    return()
+  endif()
   get_property(packages GLOBAL PROPERTY MSNEDIT_DEB_COMPONENTS)
 
   set(CPACK_GENERATOR DEB)

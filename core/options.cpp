@@ -1,7 +1,9 @@
 // The command-line options and the texts that --help and a usage error print.
 #include "core/options.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -59,6 +61,14 @@ std::string helpText() {
            "Without MISSION the mission is called None. Full manual: man msnedit\n";
 }
 
+#ifdef _WIN32
+// Windows has only the window program, and no exec: a stand-in until the
+// program lookup has a home of its own.
+int startWindowProgram(char**) {
+    std::fprintf(stderr, "%s: --window is for the terminal program, which Windows does not have\n", programName);
+    return 2;
+}
+#else
 int startWindowProgram(char** argv) {
     std::vector<std::string> places;
     char self[PATH_MAX];
@@ -86,6 +96,7 @@ int startWindowProgram(char** argv) {
                  programName);
     return 2;
 }
+#endif
 
 std::string terminalSafe(const std::string& text) {
     std::string safe;

@@ -8,6 +8,19 @@
 #include <string_view>
 #include <vector>
 
+// Where the file's own name begins in a path: after the last directory
+// separator, "/" (on Windows also "\" and a drive's colon, as in "C:x").
+inline size_t fileNameStart(std::string_view path) {
+#ifdef _WIN32
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    size_t last = path.find_last_of("/\\");
+#else
+    size_t start = 0;
+    size_t last = path.rfind('/');
+#endif
+    return last == std::string_view::npos || last < start ? start : last + 1;
+}
+
 // Directory search in the current directory: names matching the pattern
 // ("*" and "?" wildcards, letter case ignored), ordinary files only (no
 // directories, no hidden files), sorted by name. First, then next, one name
@@ -36,6 +49,7 @@ std::string fileErrorMessage(int error);
 // not by doubling.
 struct TextInput {
     int fd = -1;                 // -1 for bytes given in memory
+    void* handle = nullptr;      // on Windows, the file's handle instead of fd
     std::vector<char> chunk;     // file data as read
     const char* data = nullptr;  // the bytes at hand: chunk's, or the caller's
     size_t position = 0;         // next unread byte of data

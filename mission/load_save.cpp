@@ -74,8 +74,9 @@ void saveMission() {
     try {
         Mission mission = heldMission();
         compactMission(mission);
-        // "dir/" or an extension alone would make a file with no name at all.
-        if (base.empty() || base.back() == '/')
+        // "dir/" (or on Windows "dir\", "C:") or an extension alone would
+        // make a file with no name at all.
+        if (fileNameStart(base) == base.size())
             failure = "Bad file name";
         else
             failure = saveTextFile(base + ".msn", missionBytes(mission, editor.versionSuffix));

@@ -11,17 +11,14 @@ target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_w
 target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
 install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
 
-# Its menu entry, and its icon: the editor's own start screen, made at build
-# time by the editor itself (headless) in an empty directory.
-add_executable(msnedit_icon_gen console/window/icon_gen.cpp)
-target_link_libraries(msnedit_icon_gen PRIVATE ${msnedit_editor_objects} msnedit_headless msnedit_window_render ZLIB::ZLIB)
+# Its menu entry, and its icon (window.cmake).
 set(window_icon ${CMAKE_BINARY_DIR}/generated/msnedit-window.png)
 set(icon_dir ${CMAKE_BINARY_DIR}/window-icon-dir)
 add_custom_command(OUTPUT ${window_icon}
                    COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_dir}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir} ${CMAKE_BINARY_DIR}/generated
-                   COMMAND ${CMAKE_COMMAND} -E chdir ${icon_dir} $<TARGET_FILE:msnedit_icon_gen> ${window_icon}
-                   DEPENDS msnedit_icon_gen
+                   COMMAND ${CMAKE_COMMAND} -E chdir ${icon_dir} ${msnedit_icon_gen_command} ${window_icon}
+                   DEPENDS ${msnedit_icon_gen_depends}
                    COMMENT "Making the window's icon from the start screen" VERBATIM)
 add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icon})
 install(FILES ${window_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT msnedit-window)

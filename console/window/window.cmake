@@ -30,13 +30,19 @@ find_program(GZIP gzip)
 if(NOT GZIP)
   list(APPEND window_missing "gzip")
 endif()
-find_package(SDL2 CONFIG QUIET)
-if(NOT TARGET SDL2::SDL2)
-  list(APPEND window_missing "SDL2 (package libsdl2-dev)")
+# The build-time tools alone need no SDL2; a cross build takes them from the
+# build machine's build (cmake/windows.cmake) and needs no zlib.
+if(NOT MSNEDIT_TOOLS_ONLY)
+  find_package(SDL2 CONFIG QUIET)
+  if(NOT TARGET SDL2::SDL2)
+    list(APPEND window_missing "SDL2 (package libsdl2-dev)")
+  endif()
 endif()
-find_package(ZLIB QUIET)
-if(NOT ZLIB_FOUND)
-  list(APPEND window_missing "zlib (package zlib1g-dev)")
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(ZLIB QUIET)
+  if(NOT ZLIB_FOUND)
+    list(APPEND window_missing "zlib (package zlib1g-dev)")
+  endif()
 endif()
 if(window_missing)
   list(JOIN window_missing ", " window_missing)
@@ -58,15 +64,37 @@ foreach(font ${window_fonts})
   list(APPEND font_files ${font_dir}/${font}.psf)
 endforeach()
 
-add_executable(msnedit_font_gen ${CMAKE_SOURCE_DIR}/console/window/font_gen.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp
-                                ${CMAKE_SOURCE_DIR}/console/utf8.cpp)
+# The generator runs on the build machine: in a cross build, the one built
+# for it (msnedit_font_gen_command names it either way).
+if(CMAKE_CROSSCOMPILING)
+  set(msnedit_font_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_font_gen)
+else()
+  add_executable(msnedit_font_gen ${CMAKE_SOURCE_DIR}/console/window/font_gen.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp
+                                  ${CMAKE_SOURCE_DIR}/console/utf8.cpp)
+  set(msnedit_font_gen_command msnedit_font_gen)
+endif()
 set(vga_font_source ${CMAKE_BINARY_DIR}/generated/vga_font.cpp)
 add_custom_command(OUTPUT ${vga_font_source}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-                   COMMAND msnedit_font_gen ${vga_font_source} ${font_files}
-                   DEPENDS msnedit_font_gen ${font_files}
+                   COMMAND ${msnedit_font_gen_command} ${vga_font_source} ${font_files}
+                   DEPENDS ${msnedit_font_gen_command} ${font_files}
                    COMMENT "Generating the window's glyphs from ${window_fonts}" VERBATIM)
 
 add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${vga_font_source})
 
-include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)
+# The program's icon: the editor's own start screen, made at build time by
+# the editor itself (headless) in an empty directory; on the build machine.
+if(CMAKE_CROSSCOMPILING)
+  set(msnedit_icon_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen)
+  set(msnedit_icon_gen_depends ${msnedit_icon_gen_command})
+else()
+  add_executable(msnedit_icon_gen ${CMAKE_SOURCE_DIR}/console/window/icon_gen.cpp)
+  target_link_libraries(msnedit_icon_gen PRIVATE ${msnedit_editor_objects} msnedit_headless msnedit_window_render
+                                                 ZLIB::ZLIB)
+  set(msnedit_icon_gen_command $<TARGET_FILE:msnedit_icon_gen>)
+  set(msnedit_icon_gen_depends msnedit_icon_gen)
+endif()
+
+if(NOT MSNEDIT_TOOLS_ONLY)
+  include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)
+endif()

@@ -4,9 +4,11 @@
 // an entry waits, paced while a mouse button is held.
 #include "console/window/window.h"
 
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -54,6 +56,13 @@ std::mutex openLock;  // guards sdlReady against the signal thread
 bool sdlReady = false;
 Uint32 wakeEvent = 0;
 
+#ifdef _WIN32
+// Stand-ins until Windows has a process layer: no end signals are watched
+// (a console's Ctrl+C ends the program as the C runtime has it), and no
+// display connection can vanish under the program.
+void startSignalWatch() {}
+void endWithDisplayGone() {}
+#else
 sigset_t endSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -100,6 +109,7 @@ void startSignalWatch() {
 void endWithDisplayGone() {
     if (window) _exit(128 + SIGHUP);
 }
+#endif
 
 [[noreturn]] void fail(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
