@@ -2,6 +2,14 @@
 # the build-time tools built for the build machine, and wine to run the
 # tests (cross builds from Debian with cmake/mingw-w64-x86_64.cmake; see
 # the windows preset in CMakePresets.json).
+
+# A test program, which the build runs under wine to list its tests.
+function(msnedit_test_program target)
+  if(TARGET msnedit_wine_ready)
+    add_dependencies(${target} msnedit_wine_ready)
+  endif()
+endfunction()
+
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -40,6 +48,9 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(MSNEDIT_WINE wine)
   if(MSNEDIT_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run --prefix ${CMAKE_BINARY_DIR}/wine)
+    # The prefix set up and its server started before any test program is
+    # run to list its tests (msnedit_test_program).
+    add_custom_target(msnedit_wine_ready COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start VERBATIM)
   else()
     message(STATUS "wine not found: the Windows tests cannot run here (tools/install-deps windows installs it)")
   endif()
