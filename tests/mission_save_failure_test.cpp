@@ -2,9 +2,11 @@
 // memory is as it was before the save, the previous file exactly as it was,
 // and no temporary file is left behind.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,7 @@ void expectReported(const Outcome& outcome, const std::string& message) {
     EXPECT_TRUE(outcome.unchanged);
 }
 
+#ifndef _WIN32  // mounts
 // A small tmpfs of our own at path, for as long as the value lives.
 struct ScratchMount {
     std::string path;
@@ -85,6 +88,7 @@ struct ScratchMount {
     }
     bool makeReadOnly() const { return mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 };
+#endif
 
 }  // namespace
 
@@ -176,6 +180,7 @@ TEST(SaveFailure, KeepsTheMissionAsItWas) {
     EXPECT_EQ(editor.numLevels, 1);
 }
 
+#ifndef _WIN32  // mounts, users and modes
 TEST(SaveFailure, ReadOnlyFileSystem) {
     ScratchDir dir;
     ScratchMount ro(dir.path() + "/ro", "size=64k");
@@ -235,3 +240,4 @@ TEST(SaveFailure, AnOrdinaryUsersPermissions) {
         EXPECT_EQ(snapshot(), before);
     }
 }
+#endif
