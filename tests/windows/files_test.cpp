@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,4 +280,20 @@ TEST(WindowsFiles, ADirectoryWithoutAFileNameIsABadFileName) {
         EXPECT_EQ(message, "Bad file name");
         EXPECT_EQ(editor.missionFileBase, base);
     }
+}
+
+// A save that runs out of room leaves the file as it was and nothing beside
+// it. The room is a small file system of its own, which the script
+// tests/windows/full_disk_test.sh mounts and names (as a Linux path: wine
+// has it on drive Z:).
+TEST(WindowsFiles, AFullDisk) {
+    const char* where = std::getenv("MSNEDIT_FULL_DISK");
+    if (!where) GTEST_SKIP() << "needs a small file system: tests/windows/full_disk_test.sh";
+    std::string dir = std::string("Z:") + where;
+    writeFile(dir + "/m.msn", "kept\r\n");
+    auto before = snapshot(dir);
+    std::string big(256 * 1024, 'x');
+    EXPECT_EQ(saveTextFile(dir + "/M.MSN", big), "Disk full");
+    EXPECT_EQ(saveTextFile(dir + "\\new.msn", big), "Disk full");
+    EXPECT_EQ(snapshot(dir), before);
 }
