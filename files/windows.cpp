@@ -81,7 +81,9 @@ bool badComponent(std::string_view name) {
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
         if (sameIgnoringCase(stem, device)) return true;
-    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9')
+    // COM1 to COM9, LPT1 to LPT9, and with a superscript digit (of which
+    // code page 437 has 0xFD, the 2).
+    if (stem.size() == 4 && ((stem[3] >= '1' && stem[3] <= '9') || stem[3] == '\xFD'))
         for (const char* device : {"COM", "LPT"})
             if (sameIgnoringCase(stem.substr(0, 3), device)) return true;
     return false;

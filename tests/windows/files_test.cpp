@@ -226,6 +226,7 @@ TEST(WindowsFiles, RefusedSaves) {
                              "COM9.msn",
                              "lpt1.msn",
                              "lpt9.x.msn",
+                             "com\xFD.msn",
                              "con .msn",
                              "sub\\nul.msn",
                              "nul\\x.msn",
