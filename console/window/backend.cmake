@@ -37,5 +37,5 @@ msnedit_deb_package(
     "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
     "a VGA font, one-pixel selection bars and a mouse that points at pixels."
     "The picture scales with sharp pixels to any window size or full screen."
-  COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/console-fonts.copyright)
+  COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/rom-font.copyright)
 
