@@ -156,16 +156,14 @@ int pcButtons(Uint32 sdlMask) {
 PictureRect pictureRect(int outputWidth, int outputHeight) {
     PictureRect rect;
     if (outputWidth <= 0 || outputHeight <= 0) return rect;
-    // The whole-pixel size that fits: width to height as 640 to 350.
-    if (static_cast<long>(outputWidth) * screenHeight <= static_cast<long>(outputHeight) * screenWidth) {
-        rect.w = outputWidth;
-        rect.h = std::max(1, static_cast<int>(static_cast<long>(outputWidth) * screenHeight / screenWidth));
-    } else {
-        rect.h = outputHeight;
-        rect.w = std::max(1, static_cast<int>(static_cast<long>(outputHeight) * screenWidth / screenHeight));
-    }
-    rect.x = (outputWidth - rect.w) / 2;
-    rect.y = (outputHeight - rect.h) / 2;
+    // Whole pixels only: a scale between two would draw some pixel lines
+    // one output pixel thicker than others. Below 1 nothing is scaled
+    // down, as it would drop lines; the picture then starts at the edge.
+    int scale = std::max(1, std::min(outputWidth / screenWidth, outputHeight / screenHeight));
+    rect.w = screenWidth * scale;
+    rect.h = screenHeight * scale;
+    rect.x = std::max(0, (outputWidth - rect.w) / 2);
+    rect.y = std::max(0, (outputHeight - rect.h) / 2);
     return rect;
 }
 

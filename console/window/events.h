@@ -26,8 +26,8 @@ std::vector<std::string> decodeTextInput(const char* utf8);
 int pcButton(int sdlButton);
 int pcButtons(Uint32 sdlMask);
 
-// Where the picture lies in an output of this many pixels: as large as fits,
-// keeping its shape, centred; the rest is letterbox.
+// Where the picture lies in an output of this many pixels: at the largest
+// whole scale that fits (at least 1), centred; the rest is letterbox.
 struct PictureRect {
     int x = 0, y = 0, w = screenWidth, h = screenHeight;
 };
