@@ -13,8 +13,8 @@
 struct KeyPress {
     std::string key;                // the key text, "" for none
     bool toggleFullScreen = false;  // Alt+Enter: the window's own key, never the editor's
-    // Ctrl or Alt was held: the text SDL types for the same press (Alt+x
-    // types "x") is not typed as well.
+    // Ctrl or Alt was held, or the key gave its character itself: the text
+    // SDL types for the same press (Alt+x types "x") is not typed as well.
     bool dropText = false;
 };
 

@@ -44,7 +44,7 @@ bool blinking = false;
 TimePoint nextBlink{};
 std::string shownName;
 int hostButtons = 0;    // PC bits, as the button events left them
-bool dropText = false;  // the press just decoded had Ctrl or Alt
+bool dropText = false;  // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
 
