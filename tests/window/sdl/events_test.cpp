@@ -172,6 +172,11 @@ TEST_F(WindowTest, MouseEventsBecomeTheDriversState) {
     push(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
     backendWaitEvent(KeyWait::pass, consoleNow());
     ASSERT_EQ(mouseReset(), 1);
+    // Before the first report, with SDL knowing of no pointer over the
+    // window: the screen's centre (over the picture it takes the host's
+    // pointer: the test in a real X server shows it).
+    EXPECT_EQ(mouseDriver.x, 320);
+    EXPECT_EQ(mouseDriver.y, 175);
     struct Step {
         const char* what;
         SDL_Event event;
