@@ -43,7 +43,8 @@ msnedit_deb_package(
     "msnedit-window is the mission file editor msnedit in a window of its own:"
     "the same editor, keys, mouse regions and files, drawn as the 640 x 350"
     "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
-    "a VGA font, one-pixel selection bars and a mouse that points at pixels."
-    "The picture scales with sharp pixels to any window size or full screen."
+    "the IBM EGA's 8 x 14 ROM font, one-pixel selection bars and a mouse that"
+    "points at pixels. The picture is shown at the largest whole scale that"
+    "fits the window or the full screen."
   COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/rom-font.copyright)
 

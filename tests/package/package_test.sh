@@ -96,6 +96,8 @@ check_package() {
       grep -qx 'License: CC-BY-SA-4.0' "$f" || fail "$name: copyright lacks the font licence's paragraph"
       grep -q '^ Creative Commons Attribution-ShareAlike 4.0 International Public$' "$f" ||
         fail "$name: copyright lacks the text of the font's licence"
+      grep -q '^ *including for purposes of Section 3(b); and$' "$f" ||
+        fail "$name: the font licence's text is not whole (its semicolons?)"
     fi
   else
     fail "$name: no /usr/share/doc/$name/copyright"
