@@ -24,6 +24,7 @@
 #include "console/pc_keys.h"
 #include "console/window/events.h"
 #include "console/window/framebuffer.h"
+#include "console/window/window_manager.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool blinking = false;
 TimePoint nextBlink{};
 std::string shownName;
 int hostButtons = 0;    // PC bits, as the button events left them
-bool dropText = false;  // the press just decoded had Ctrl or Alt
+bool dropText = false;  // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
 
@@ -134,9 +135,37 @@ void showTitle() {
     SDL_SetWindowTitle(window, title.c_str());
 }
 
+// Without a window manager SDL's full screen changes only SDL's idea of the
+// window's size, not the window: the window then covers its screen itself,
+// and Alt+Enter puts it back where it was.
+bool screenCovered = false;
+SDL_Rect beforeCovering{};
+
+bool coverScreen() {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return false;
+    SDL_GetWindowPosition(window, &beforeCovering.x, &beforeCovering.y);
+    SDL_GetWindowSize(window, &beforeCovering.w, &beforeCovering.h);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+    return true;
+}
+
+void uncoverScreen() {
+    SDL_SetWindowSize(window, beforeCovering.w, beforeCovering.h);
+    SDL_SetWindowPosition(window, beforeCovering.x, beforeCovering.y);
+}
+
 void toggleFullScreen() {
     bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (screenCovered) {
+        uncoverScreen();
+        screenCovered = false;
+    } else if (!full && !windowManagerPresent(window)) {
+        screenCovered = coverScreen();
+    } else {
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     redrawDue = true;
 }
 
@@ -306,6 +335,7 @@ void backendClose() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    screenCovered = false;
     SDL_Quit();
     typedKeys.clear();
 }
@@ -391,7 +421,10 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
 
 bool backendMouseEnable() {
     if (!window) return false;
-    // The driver starts where the host's pointer is, when it is over the picture.
+    // The driver starts where the host's pointer is, when it is over the
+    // picture, else in the centre. SDL learns that the pointer is over the
+    // window from the window system's events: those that have come count.
+    SDL_PumpEvents();
     int pointX = 0, pointY = 0, x = 0, y = 0;
     SDL_GetMouseState(&pointX, &pointY);
     if (SDL_GetMouseFocus() == window) {

@@ -38,10 +38,13 @@ struct MouseCase {
     int thenButtons;  // the buttons a second status call reports
 };
 
+// Every case starts from a reset: until a report, the pointer stands in the
+// screen's centre.
 const std::vector<MouseCase> cases = {
+    {"before any report: the centre", "", {0, 320, 175}, 0},
     {"left press at the top-left corner", sgr(0, 1, 1), {1, 0, 0}, 1},
     {"left press at the bottom-right corner", sgr(0, 80, 25), {1, 632, 336}, 1},
-    {"a press beyond the screen (a larger terminal) is none", sgr(0, 81, 5) + sgr(0, 5, 26), {0, 0, 0}, 0},
+    {"a press beyond the screen (a larger terminal) is none", sgr(0, 81, 5) + sgr(0, 5, 26), {0, 320, 175}, 0},
     {"nor is its release", sgr(0, 3, 4) + sgr(0, 3, 4, true) + sgr(0, 120, 40, true), {1, 16, 42}, 0},
     {"nor motion there", sgr(35, 30, 12) + sgr(35, 90, 30), {0, 232, 154}, 0},
     {"a button held as the pointer leaves is released", sgr(0, 3, 4) + sgr(32, 81, 4), {1, 16, 42}, 0},
@@ -52,7 +55,7 @@ const std::vector<MouseCase> cases = {
     {"a drag moves the pointer, the button held", sgr(0, 3, 4) + sgr(32, 20, 10), {1, 152, 126}, 1},
     {"motion with no button", sgr(35, 30, 12), {0, 232, 154}, 0},
     {"motion with no button ends a release that went astray", sgr(0, 3, 4) + sgr(35, 30, 12), {1, 232, 154}, 0},
-    {"the wheel leaves the buttons and the pointer", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 0, 0}, 0},
+    {"the wheel leaves the buttons and the pointer", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 320, 175}, 0},
     {"focus lost lets go of the buttons", sgr(0, 3, 4) + "\x1b[O", {1, 16, 42}, 0},
     {"legacy: left press at the top-left corner", legacy(0, 1, 1), {1, 0, 0}, 1},
     {"legacy: at the bottom-right corner", legacy(0, 80, 25), {1, 632, 336}, 1},
@@ -62,8 +65,8 @@ const std::vector<MouseCase> cases = {
      0},
     {"legacy: a drag", legacy(2, 5, 5) + legacy(34, 9, 7), {2, 64, 84}, 2},
     {"legacy: motion with no button", legacy(35, 9, 7), {0, 64, 84}, 0},
-    {"legacy: the wheel leaves the buttons and the pointer", legacy(64, 9, 7), {0, 0, 0}, 0},
-    {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 0, 0}, 0},
+    {"legacy: the wheel leaves the buttons and the pointer", legacy(64, 9, 7), {0, 320, 175}, 0},
+    {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 320, 175}, 0},
 };
 
 TEST(MouseDecoder, ReportsBecomeTheDriversState) {

@@ -1,5 +1,6 @@
 # The window in a real X server (Xvfb, no window manager): it opens at twice
-# the display's size, shows the frame the model makes, pixel for pixel;
+# the display's size, shows the frame the model makes, pixel for pixel, and
+# Alt+Enter makes it cover the screen and back;
 # real key presses and clicks (xdotool) edit a mission and F2 saves it; the
 # close button's message ends it with status 0, SIGTERM with 143; a failed
 # save shows its report and editing goes on; a mission that cannot be read at
@@ -28,7 +29,8 @@ fail() {
 }
 
 # A display number of its own: Xvfb picks a free one and names it.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+# -noreset: the pointer stays where it was put between two programs.
+Xvfb -displayfd 3 -noreset -screen 0 1600x900x24 -nolisten tcp 3>display.txt 2>xvfb.log &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s display.txt ] && break
@@ -92,14 +94,38 @@ matches() {
     fail "the window differs from $1 in $differ pixels"
 }
 
-# The start screen, with the pointer over pixel 100, 200 of the picture.
+# geometry: the window's size, WIDTHxHEIGHT; has_geometry SIZE: it is that
+# within 5 s.
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+has_geometry() {
+    for _ in $(seq 50); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $(geometry), not $1"
+}
+
+# The start screen, with the pointer already over pixel 100, 200 of the
+# picture where the window opens (at 160, 100): the mouse driver's reset
+# takes the host's pointer.
+xdotool mousemove 360 500
 start demo
 name=$(xdotool getwindowname "$window")
 [ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
-[ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
-xdotool mousemove --window "$window" 200 400
+[ "$(geometry)" = "1280x700" ] || fail "the window opens at $(geometry), not twice the display"
 "$build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
+matches ../expected.ppm
+
+# Alt+Enter with no window manager to make it full screen: the window covers
+# the screen itself and the picture, still 2 x, stands in its middle (where
+# the window stood, so the pointer is over the same pixel); Alt+Enter again
+# and the window is as it was.
+convert ../expected.ppm -background black -gravity center -extent 1600x900 ../expected-full.png
+xdotool key alt+Return
+has_geometry 1600x900
+matches ../expected-full.png
+xdotool key alt+Return
+has_geometry 1280x700
 matches ../expected.ppm
 
 # Keys: Tab to the mission, Enter places the catalogue's alpha in slot 1.
@@ -125,8 +151,12 @@ grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 "$build/msnedit_close_window" "$window"
 finish 0
 
-# SIGTERM while it waits.
+# SIGTERM while it waits; the pointer outside the window at the start: the
+# reset puts the driver's pointer in the centre.
+xdotool mousemove 10 10
 start
+"$build/msnedit_expected_frame" ../expected.ppm 2 320 175
+matches ../expected.ppm
 kill -TERM "$editor_pid"
 finish 143
 
