@@ -66,6 +66,13 @@ struct TerminalState {
 
 TerminalState term;
 
+// A copy of this, not a temporary: GCC's -O3 takes a moved-from temporary's
+// strings for uninitialised.
+void resetTerminalState() {
+    static const TerminalState fresh;
+    term = fresh;
+}
+
 enum class Read { got, timedOut, interrupted, hungUp };
 
 void writeRaw(const char* bytes) {
@@ -403,7 +410,7 @@ int waitMs(std::optional<TimePoint> deadline) { return deadline ? millisecondsUn
 
 void terminalOpen(const char* termName, int inputFd, int outputFd) {
     if (term.screen) return;
-    term = TerminalState{};
+    resetTerminalState();
     term.inFd = inputFd;
     term.outFd = outputFd;
     // The user's character set for ncurses, and nothing else of the locale:
@@ -482,7 +489,7 @@ void backendClose() {
     term.inFile = term.outFile = nullptr;
     processStop();
     clearKeyBindings();
-    term = TerminalState{};
+    resetTerminalState();
 }
 
 void backendPresent() {
