@@ -4,7 +4,8 @@
 // waits for the next thing that happens; the console does the rest (the
 // held-button schedule, the mouse driver, the key texts' meaning).
 //
-// What every back end of a real program (not the headless script) promises:
+// What every back end of a real program promises (the headless one, a script
+// inside a test program, takes no signals):
 // - Signals: it takes them from the process layer (console/process.h) as it
 //   opens, before any library it uses starts, and gives them back as it
 //   closes. It installs no handler of its own, and lets no library do so.
@@ -12,9 +13,8 @@
 //   read or an open that blocks there returns and checkInterrupt ends the
 //   program. Threads of its libraries are started with them blocked
 //   (processHoldSignals). Its wait ends with ProgramEnd{128 + N} when end
-//   signal N has come, also one that came before the wait (it watches the
-//   process layer's wake-up); between waits it does nothing that an end
-//   signal's flag would have to stop.
+//   signal N has come, also one that came before the wait began (it watches
+//   the process layer's wake-up).
 // - Blocking work (reading a file) happens only on the main thread, and asks
 //   checkInterrupt whenever a call returns cut short; a save asks nothing,
 //   and completes before the signal acts.
