@@ -265,7 +265,6 @@ bool inputEnded() {
 // Characters are put together here from ncurses' bytes: its own wide read
 // takes up to a dozen bytes after one it cannot decode and drops them all,
 // a key among them. Here only the bytes that begin no character are dropped.
-
 bool decodeCharacter(TermInput& input) {
     while (!term.characterBytes.empty()) {
         wchar_t ch = 0;

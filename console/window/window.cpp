@@ -76,7 +76,8 @@ void startWakeUps() {
     }
 }
 
-// Until the window is open, SDL's threads start: the end signals wait.
+// While SDL starts its threads (until the window is open) the end signals
+// wait, so that those threads are started with them blocked.
 struct SignalsHeld {
     SignalsHeld() { processHoldSignals(true); }
     ~SignalsHeld() { processHoldSignals(false); }
