@@ -1,13 +1,11 @@
 // The command-line options and the texts that --help and a usage error print.
 #include "core/options.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "console/process.h"
 #include "core/core.h"
 
 Options parseOptions(int argc, char** argv) {
@@ -60,31 +58,15 @@ std::string helpText() {
 }
 
 int startWindowProgram(char** argv) {
-    std::vector<std::string> places;
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string path(self, static_cast<size_t>(length));
-        places.push_back(path.substr(0, path.rfind('/') + 1) + "msnedit-window");
-    }
-#ifdef MSNEDIT_BINDIR
-    places.push_back(MSNEDIT_BINDIR "/msnedit-window");
-#endif
-    for (std::string& path : places) {
-        if (access(path.c_str(), X_OK) != 0) continue;
-        char* first = argv[0];
-        argv[0] = path.data();
-        execv(path.c_str(), argv);
-        argv[0] = first;
-        std::fprintf(stderr, "%s: cannot start %s: %s\n", programName, terminalSafe(path).c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    std::fprintf(stderr,
-                 "%s: --window needs the program msnedit-window, which is not installed: "
-                 "install the package msnedit-window\n",
-                 programName);
-    return 2;
+    int status = startProgramBeside("msnedit-window", argv);
+    if (errno == ENOENT)
+        std::fprintf(stderr,
+                     "%s: --window needs the program msnedit-window beside this one, which is not installed: "
+                     "install the package msnedit-window\n",
+                     programName);
+    else
+        std::fprintf(stderr, "%s: cannot start msnedit-window: %s\n", programName, std::strerror(errno));
+    return status;
 }
 
 std::string terminalSafe(const std::string& text) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/process.h"
 #include "files/files.h"
 
 // ---- Directory search and lookup ----------------------------------------------
@@ -419,8 +420,15 @@ int saveByRename(const std::string& target, std::string_view bytes, const struct
     int fd = -1;
     for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
         temporary = dir + ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        // Named before it exists: a crash from its creation on removes it.
+        setCrashRemoval(temporary.c_str());
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0 && errno != EEXIST) {
+            int error = errno;
+            setCrashRemoval(nullptr);
+            return error;
+        }
+        if (fd < 0) setCrashRemoval(nullptr);  // someone else's
     }
     if (fd < 0) return EEXIST;
     int error = 0;
@@ -430,10 +438,9 @@ int saveByRename(const std::string& target, std::string_view bytes, const struct
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        return error;
-    }
+    if (error) unlink(temporary.c_str());
+    setCrashRemoval(nullptr);
+    if (error) return error;
     // The rename itself is on disk only once the directory is.
     int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "console/process.h"
 #include "tests/window/sdl/window_fixture.h"
 
 namespace {
@@ -261,10 +262,10 @@ TEST_F(WindowTest, AnEndSignalEndsTheWait) {
         } catch (const ProgramEnd& end) {
             EXPECT_EQ(end.status, 128 + sig);
         }
-        EXPECT_EQ(backendPendingSignal(), sig);
+        EXPECT_EQ(pendingEndSignal(), sig);
         backendClose();
         backendOpen();  // a new window starts with no signal pending
-        EXPECT_EQ(backendPendingSignal(), 0);
+        EXPECT_EQ(pendingEndSignal(), 0);
     }
 }
 
