@@ -1,5 +1,4 @@
 // The program's entry: options, the command tail, and the one way out.
-#include <clocale>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -25,9 +24,6 @@ int printAndExit(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The user's character set, for the command line, the file names and the
-    // terminal; the rest of the locale stays C (numbers, messages).
-    std::setlocale(LC_CTYPE, "");
     Options options = parseOptions(argc, argv);
     switch (options.action) {
     case OptionAction::help: return printAndExit(helpText());

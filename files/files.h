@@ -16,6 +16,9 @@
 // other locale (C, POSIX) the bytes as they are. False, and no name, where
 // one side has no form of a character (on the system's side: bytes that are
 // not UTF-8, or a character outside the code page).
+// The locale is the environment's (LC_ALL, LC_CTYPE, LANG), looked up at the
+// first conversion, unless this names another first ("" the environment's).
+void setNameLocale(const char* locale);
 bool systemName(std::string_view name, std::string& system);
 bool editorName(std::string_view system, std::string& name);
 

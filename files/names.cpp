@@ -4,6 +4,7 @@
 // name that has no form on the other side is none; under any other (C,
 // POSIX) the bytes are the name as they are.
 #include <langinfo.h>
+#include <locale.h>
 
 #include <cstring>
 
@@ -13,7 +14,13 @@
 
 namespace {
 
-bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+enum class CharacterSet { unknown, utf8, bytes };
+CharacterSet nameSet = CharacterSet::unknown;
+
+bool localeIsUtf8() {
+    if (nameSet == CharacterSet::unknown) setNameLocale("");
+    return nameSet == CharacterSet::utf8;
+}
 
 // ASCII stands for itself, control codes included, as it did on the PC's
 // file systems; the upper half is the code page's.
@@ -22,6 +29,15 @@ char32_t nameCharacter(unsigned char byte) { return byte < 0x80 ? byte : cp437To
 int nameByte(char32_t ch) { return ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch); }
 
 }  // namespace
+
+// Looked up on its own, not set for the process: a window's toolkit would
+// take the process's locale for its own texts.
+void setNameLocale(const char* locale) {
+    locale_t found = newlocale(LC_CTYPE_MASK, locale, static_cast<locale_t>(0));
+    nameSet =
+        found && std::strcmp(nl_langinfo_l(CODESET, found), "UTF-8") == 0 ? CharacterSet::utf8 : CharacterSet::bytes;
+    if (found) freelocale(found);
+}
 
 bool systemName(std::string_view name, std::string& system) {
     system.clear();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,8 +38,8 @@ void PrintTo(const LocaleNames& names, std::ostream* out) { *out << names.locale
 
 class Names : public testing::TestWithParam<LocaleNames> {
    protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, GetParam().locale), nullptr); }
-    void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+    void SetUp() override { setNameLocale(GetParam().locale); }
+    void TearDown() override { setNameLocale("C"); }
 };
 
 std::vector<std::string> directory() {
@@ -112,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, Names, testing::ValuesIn(locales),
 // The conversion itself, both ways: every byte of the code page has one
 // character and back; the system's names that have none are no names.
 TEST(NameConversion, BothWaysUnderUtf8) {
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    setNameLocale("C.UTF-8");
     for (int byte = 1; byte < 256; ++byte) {
         std::string name(1, static_cast<char>(byte)), system, back;
         ASSERT_TRUE(systemName(name, system)) << byte;
@@ -135,7 +134,7 @@ TEST(NameConversion, BothWaysUnderUtf8) {
         EXPECT_EQ(editorName(system, held), !name.empty()) << system;
         EXPECT_EQ(held, name) << system;
     }
-    std::setlocale(LC_CTYPE, "C");
+    setNameLocale("C");
     std::string held;
     EXPECT_TRUE(editorName("\x82\xff", held));
     EXPECT_EQ(held, "\x82\xff");
