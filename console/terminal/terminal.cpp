@@ -33,8 +33,6 @@ constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
 constexpr char mouseModesOff[] = "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l";
 // The keypad as on the PC: digits with Num Lock on, the cursor keys without.
 constexpr char numericKeypad[] = "\x1b>";
-// Codes for the fallback key sequences, above any that ncurses hands out.
-constexpr int firstFallbackCode = 0x7000;
 
 SCREEN* terminalScreen = nullptr;
 FILE* inFile = nullptr;
@@ -43,7 +41,10 @@ int inFd = -1;
 int outFd = -1;
 bool mouseOn = false;
 bool tooSmall = false;
-InputParser parser;
+bool unicodeInput = true;  // the locale's character set is UTF-8
+// Bytes from the terminal not yet decoded: a sequence begun waits here for
+// its rest.
+std::string pending;
 HostMouse host;
 // What leaving the terminal sends after ncurses is done: where the terminal
 // has no alternate screen, the editor's last screen is cleared away.
@@ -133,30 +134,26 @@ void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
     cursesCols = std::min(cols, screenCols + 1);
 }
 
+// The table of key sequences: the terminal's own strings first, then the
+// fallbacks for what its description lacks. ncurses decodes nothing itself
+// (no keypad mode): every byte comes here, in one pass.
 void setUpKeys() {
-    clearKeyBindings();
-    for (const auto& [name, key] : extendedKeyNames()) {
+    std::vector<std::pair<std::string, KeyRef>> sequences;
+    for (const auto& [name, key] : terminfoKeyNames()) {
         // One look-up each: a name the terminal made up is found by a search
         // through all of them.
-        const char* sequence = tigetstr(name.c_str());
-        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-        int code = key_defined(sequence);
-        if (code > 0) bindKeyCode(code, key);
+        std::string sequence = capability(name.c_str());
+        if (!sequence.empty()) sequences.push_back({sequence, key});
     }
-    int next = firstFallbackCode;
-    for (const auto& [sequence, key] : fallbackKeySequences()) {
-        int code = key_defined(sequence.c_str());
-        if (code > 0) {
-            if (keyCodeRef(code).mod == Modifier::none) bindKeyCode(code, key);
-        } else if (code == 0 && define_key(sequence.c_str(), next) == OK) {
-            bindKeyCode(next++, key);
-        }
-    }
-    // Mouse reports in either form are decoded here: ncurses' own decoding
-    // muddles reports that arrive together, and drops what a motion report
-    // says about the buttons. Its mouse stays for the Linux console's gpm.
-    for (const char* report : {"\x1b[<", "\x1b[M"})
-        if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
+    for (const auto& entry : fallbackKeySequences()) sequences.push_back(entry);
+    setKeySequences(sequences);
+}
+
+// The cursor keys in the terminal's keypad-transmit mode, whose strings its
+// description gives, and the keypad as on the PC: digits with Num Lock on.
+void writeKeypadModes() {
+    writeRaw(capability("smkx").c_str());
+    writeRaw(numericKeypad);
 }
 
 void adaptToSize() {
@@ -181,22 +178,22 @@ void adaptToSize() {
 
 void suspend() {
     writeRaw(mouseModesOff);
+    writeRaw(capability("rmkx").c_str());
     endwin();
     writeRaw(leaveBytes.c_str());
     stopForSuspend();
     // Continued: ncurses takes its modes back at the next refresh, the rest is ours.
-    keypad(stdscr, TRUE);
     repaintEverything();
     doupdate();
-    writeRaw(numericKeypad);
+    writeKeypadModes();
     if (mouseOn) writeRaw(mouseModesOn);
     adaptToSize();
     backendPresent();
 }
 
 // Ready with nothing waiting: the end of the input if a read says so. A
-// byte that came meanwhile goes back to ncurses; readiness with nothing at
-// all is let pass after a pause, so that it cannot spin.
+// byte that came meanwhile is kept; readiness with nothing at all is let
+// pass after a pause, so that it cannot spin.
 bool inputEnded() {
     int flags = fcntl(inFd, F_GETFL);
     if (flags < 0) return false;
@@ -207,7 +204,7 @@ bool inputEnded() {
     fcntl(inFd, F_SETFL, flags);
     if (got == 0) return true;
     if (got == 1) {
-        ungetch(byte);
+        pending += static_cast<char>(byte);
         return false;
     }
     if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return true;
@@ -216,48 +213,23 @@ bool inputEnded() {
     return false;
 }
 
-// Characters are put together here from ncurses' bytes: its own wide read
-// takes up to a dozen bytes after one it cannot decode and drops them all,
-// a key among them. Here only the bytes that begin no character are dropped.
-std::string characterBytes;  // a character begun, not yet complete
-
-bool decodeCharacter(TermInput& input) {
-    while (!characterBytes.empty()) {
-        wchar_t ch = 0;
-        mbstate_t state{};
-        size_t used = mbrtowc(&ch, characterBytes.data(), characterBytes.size(), &state);
-        if (used == static_cast<size_t>(-2)) return false;  // the rest is to come
-        if (used == static_cast<size_t>(-1)) {
-            characterBytes.erase(0, 1);  // what follows may begin one
-            continue;
-        }
-        characterBytes.erase(0, std::max<size_t>(used, 1));
-        input.kind = TermInput::character;
-        input.value = static_cast<int>(ch);
-        return true;
-    }
-    return false;
-}
-
-// One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
-Read readInput(int timeoutMs, TermInput& input) {
+// What has come from ncurses into pending, waiting up to timeoutMs for it
+// (-1: no limit); keyCode holds a code that ncurses hands over itself.
+Read readInput(int timeoutMs, int& keyCode) {
+    keyCode = 0;
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        if (decodeCharacter(input)) return Read::got;
-        int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
-        if (got > 0xFF) {
-            characterBytes.clear();  // a key cuts a character short
-            input.kind = TermInput::keyCode;
-            input.value = got;
-            return Read::got;
+        size_t before = pending.size();
+        for (;;) {
+            int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
+            if (got == ERR) break;
+            if (got > 0xFF) {
+                keyCode = got;
+                return Read::got;
+            }
+            pending += static_cast<char>(got);
         }
-        if (got != ERR) {
-            characterBytes += static_cast<char>(got);
-            continue;
-        }
-        // A character's bytes come in one write: those that have not come
-        // with the first of them do not come.
-        characterBytes.clear();
+        if (pending.size() > before) return Read::got;
         // Also when the time is up: a resize or a stop that waits comes in here.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
         pollfd ready{inFd, POLLIN, 0};
@@ -265,12 +237,13 @@ Read readInput(int timeoutMs, TermInput& input) {
         int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
         if (n < 0) return errno == EINTR ? Read::interrupted : Read::hungUp;
         if (n == 0) return Read::timedOut;
-        // Only the terminal saying so is a hang-up: ncurses also answers ERR
-        // after bytes it could not decode, however many of them come.
+        // Only the terminal saying so is a hang-up: readiness with nothing to
+        // read is looked at once more.
         if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
         if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
             if (inputEnded()) return Read::hungUp;
+            if (pending.size() > before) return Read::got;
             if (wait == 0) return Read::timedOut;
         }
     }
@@ -279,19 +252,29 @@ Read readInput(int timeoutMs, TermInput& input) {
 // The next event that means something, within timeoutMs.
 Read nextEvent(int timeoutMs, TermEvent& event) {
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    bool expired = false;
     for (;;) {
-        int pending = parserWaitMs(parser);
-        int wait = pending >= 0 ? pending : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        TermInput input;
-        Read read = readInput(wait, input);
-        if (read == Read::got) {
-            event = parseInput(parser, input);
-        } else if (read == Read::timedOut && pending >= 0) {
-            event = parserTimeout(parser);
-        } else {
+        DecodeStep decoded = decodeBytes(pending, expired, unicodeInput);
+        expired = false;
+        if (decoded.used > 0) {
+            pending.erase(0, decoded.used);
+            event = decoded.event;
+            if (event.kind != TermEvent::nothing) return Read::got;
+            continue;
+        }
+        // Empty, or a sequence begun: its rest may take a little while.
+        int begun = decodeWaitMs(pending, get_escdelay());
+        int wait = begun >= 0 ? begun : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        int keyCode = 0;
+        Read read = readInput(wait, keyCode);
+        if (read == Read::got && keyCode != 0) {
+            event = keyCodeEvent(keyCode);
+            if (event.kind != TermEvent::nothing) return Read::got;
+        } else if (read == Read::timedOut && begun >= 0) {
+            expired = true;
+        } else if (read != Read::got) {
             return read;
         }
-        if (event.kind != TermEvent::nothing) return Read::got;
     }
 }
 
@@ -393,7 +376,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     nonl();
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
-    keypad(stdscr, TRUE);
+    keypad(stdscr, FALSE);
     wtimeout(stdscr, 0);
     leaveok(stdscr, TRUE);
     // Every presentation goes out whole: one cut short by waiting input would
@@ -405,15 +388,15 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
         tcsetattr(outFd, TCSANOW, &modes);
         def_prog_mode();
     }
-    writeRaw(numericKeypad);
+    writeKeypadModes();
     setUpKeys();
     leaveBytes = leavingBytes();
     setCrashReset(crashResetBytes());
     setUpPresenter(unicode);
-    parser = InputParser{};
+    unicodeInput = unicode;
+    pending.clear();
     host = HostMouse{};
     mouseOn = false;
-    characterBytes.clear();
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
@@ -432,6 +415,7 @@ void backendClose() {
     if (!terminalScreen) return;
     endwin();  // out of the alternate screen, the cursor shown, the modes as they were
     writeRaw(mouseModesOff);
+    writeRaw(capability("rmkx").c_str());
     writeRaw(leaveBytes.c_str());
     delscreen(terminalScreen);
     terminalScreen = nullptr;
@@ -439,7 +423,8 @@ void backendClose() {
     std::fclose(outFile);
     inFile = outFile = nullptr;
     restoreSignalHandlers();
-    clearKeyBindings();
+    setKeySequences({});
+    pending.clear();
     cursesReports.clear();
     mouseOn = false;
     tooSmall = false;
