@@ -1,6 +1,7 @@
-// The terminal back end: ncurses shows the display model and reads the
-// keyboard and the mouse, and the program waits here between passes: without
-// limit while nothing happens, paced while a mouse button is held.
+// The terminal back end: ncurses shows the display model and hands over the
+// terminal's bytes, which are decoded here in one pass (input.cpp), and the
+// program waits here between passes: without limit while nothing happens,
+// paced while a mouse button is held.
 #include "console/terminal/terminal.h"
 
 #include <curses.h>
@@ -42,9 +43,11 @@ int outFd = -1;
 bool mouseOn = false;
 bool tooSmall = false;
 bool unicodeInput = true;  // the locale's character set is UTF-8
-// Bytes from the terminal not yet decoded: a sequence begun waits here for
-// its rest.
+// Bytes from the terminal, decoded up to decodedTo: a sequence begun waits
+// here for its rest. A paste is read a piece at a time.
 std::string pending;
+size_t decodedTo = 0;
+constexpr size_t readPiece = 4096;
 HostMouse host;
 // What leaving the terminal sends after ncurses is done: where the terminal
 // has no alternate screen, the editor's last screen is cleared away.
@@ -228,6 +231,7 @@ Read readInput(int timeoutMs, int& keyCode) {
                 return Read::got;
             }
             pending += static_cast<char>(got);
+            if (pending.size() - before >= readPiece) break;
         }
         if (pending.size() > before) return Read::got;
         // Also when the time is up: a resize or a stop that waits comes in here.
@@ -254,15 +258,19 @@ Read nextEvent(int timeoutMs, TermEvent& event) {
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     bool expired = false;
     for (;;) {
-        DecodeStep decoded = decodeBytes(pending, expired, unicodeInput);
+        std::string_view rest = std::string_view(pending).substr(decodedTo);
+        DecodeStep decoded = decodeBytes(rest, expired, unicodeInput);
         expired = false;
         if (decoded.used > 0) {
-            pending.erase(0, decoded.used);
+            decodedTo += decoded.used;
             event = decoded.event;
             if (event.kind != TermEvent::nothing) return Read::got;
             continue;
         }
         // Empty, or a sequence begun: its rest may take a little while.
+        // What is left is a few bytes at most.
+        pending.erase(0, decodedTo);
+        decodedTo = 0;
         int begun = decodeWaitMs(pending, get_escdelay());
         int wait = begun >= 0 ? begun : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
         int keyCode = 0;
@@ -395,6 +403,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     setUpPresenter(unicode);
     unicodeInput = unicode;
     pending.clear();
+    decodedTo = 0;
     host = HostMouse{};
     mouseOn = false;
     static bool atExitSet = false;
@@ -425,6 +434,7 @@ void backendClose() {
     restoreSignalHandlers();
     setKeySequences({});
     pending.clear();
+    decodedTo = 0;
     cursesReports.clear();
     mouseOn = false;
     tooSmall = false;
