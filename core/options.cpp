@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/process.h"
+#include "console/utf8.h"
 #include "core/core.h"
 
 Options parseOptions(int argc, char** argv) {
@@ -72,22 +73,16 @@ int startWindowProgram(char** argv) {
 std::string terminalSafe(const std::string& text) {
     std::string safe;
     for (size_t i = 0; i < text.size();) {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(k < text.size() ? text[k] : 0); };
-        unsigned char lead = byte(i);
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-        bool wellFormed = length > 0;
-        for (size_t k = 1; wellFormed && k < length; ++k) wellFormed = (byte(i + k) & 0xC0) == 0x80;
-        bool control = lead < 0x20 || lead == 0x7F || (lead == 0xC2 && byte(i + 1) < 0xA0);
+        size_t at = i;
+        char32_t ch = 0;
+        bool wellFormed = nextUtf8(text, at, ch);
+        bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
         if (!wellFormed || control) {
             safe += '?';
             ++i;
         } else {
-            safe.append(text, i, length);
-            i += length;
+            safe.append(text, i, at - i);
+            i = at;
         }
     }
     return safe;

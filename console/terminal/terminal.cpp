@@ -1,6 +1,7 @@
-// The terminal back end: ncurses shows the display model and reads the
-// keyboard and the mouse, and the program waits here between passes: without
-// limit while nothing happens, paced while a mouse button is held.
+// The terminal back end: ncurses shows the display model and hands over the
+// terminal's bytes, which are decoded here in one pass (input.cpp), and the
+// program waits here between passes: without limit while nothing happens,
+// paced while a mouse button is held.
 #include "console/terminal/terminal.h"
 
 #include <curses.h>
@@ -34,8 +35,6 @@ constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
 constexpr char mouseModesOff[] = "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l";
 // The keypad as on the PC: digits with Num Lock on, the cursor keys without.
 constexpr char numericKeypad[] = "\x1b>";
-// Codes for the fallback key sequences, above any that ncurses hands out.
-constexpr int firstFallbackCode = 0x7000;
 
 // Everything the back end knows of the terminal it has open, reset as a
 // whole when it opens.
@@ -47,13 +46,15 @@ struct TerminalState {
     int outFd = -1;
     bool mouseOn = false;
     bool tooSmall = false;
-    InputParser parser;
+    bool unicodeInput = true;  // the locale's character set is UTF-8
+    // Bytes from the terminal, decoded up to decodedTo: a sequence begun
+    // waits here for its rest. A paste is read a piece at a time.
+    std::string pending;
+    size_t decodedTo = 0;
     HostMouse host;
     // What leaving the terminal sends after ncurses is done: where the
     // terminal has no alternate screen, the editor's last screen is cleared away.
     std::string leaveBytes;
-    // A character begun from ncurses' bytes, not yet complete.
-    std::string characterBytes;
     // ncurses' own reports (gpm), to be taken one by one as the others are.
     std::deque<MouseReport> cursesReports;
     // What a crash puts back, made ready in advance: the handler may only
@@ -65,6 +66,7 @@ struct TerminalState {
 };
 
 TerminalState term;
+constexpr size_t readPiece = 4096;
 
 // A copy of this, not a temporary: GCC's -O3 takes a moved-from temporary's
 // strings for uninitialised.
@@ -166,30 +168,26 @@ void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
     cursesCols = std::min(cols, screenCols + 1);
 }
 
+// The table of key sequences: the terminal's own strings first, then the
+// fallbacks for what its description lacks. ncurses decodes nothing itself
+// (no keypad mode): every byte comes here, in one pass.
 void setUpKeys() {
-    clearKeyBindings();
-    for (const auto& [name, key] : extendedKeyNames()) {
+    std::vector<std::pair<std::string, KeyRef>> sequences;
+    for (const auto& [name, key] : terminfoKeyNames()) {
         // One look-up each: a name the terminal made up is found by a search
         // through all of them.
-        const char* sequence = tigetstr(name.c_str());
-        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-        int code = key_defined(sequence);
-        if (code > 0) bindKeyCode(code, key);
+        std::string sequence = capability(name.c_str());
+        if (!sequence.empty()) sequences.push_back({sequence, key});
     }
-    int next = firstFallbackCode;
-    for (const auto& [sequence, key] : fallbackKeySequences()) {
-        int code = key_defined(sequence.c_str());
-        if (code > 0) {
-            if (keyCodeRef(code).mod == Modifier::none) bindKeyCode(code, key);
-        } else if (code == 0 && define_key(sequence.c_str(), next) == OK) {
-            bindKeyCode(next++, key);
-        }
-    }
-    // Mouse reports in either form are decoded here: ncurses' own decoding
-    // muddles reports that arrive together, and drops what a motion report
-    // says about the buttons. Its mouse stays for the Linux console's gpm.
-    for (const char* report : {"\x1b[<", "\x1b[M"})
-        if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
+    for (const auto& entry : fallbackKeySequences()) sequences.push_back(entry);
+    setKeySequences(sequences);
+}
+
+// The cursor keys in the terminal's keypad-transmit mode, whose strings its
+// description gives, and the keypad as on the PC: digits with Num Lock on.
+void writeKeypadModes() {
+    writeRaw(capability("smkx").c_str());
+    writeRaw(numericKeypad);
 }
 
 void adaptToSize() {
@@ -216,10 +214,9 @@ void adaptToSize() {
 // endwin, ncurses takes its modes back at the next refresh, the rest is ours;
 // every cell is sent again.
 void takeTerminalBack() {
-    keypad(stdscr, TRUE);
     repaintEverything();
     doupdate();
-    writeRaw(numericKeypad);
+    writeKeypadModes();
     if (term.mouseOn) writeRaw(mouseModesOn);
     adaptToSize();
     backendPresent();
@@ -227,6 +224,7 @@ void takeTerminalBack() {
 
 void suspend() {
     writeRaw(mouseModesOff);
+    writeRaw(capability("rmkx").c_str());
     endwin();
     writeRaw(term.leaveBytes.c_str());
     stopProcess();
@@ -241,8 +239,8 @@ void continueAfterStop() {
 }
 
 // Ready with nothing waiting: the end of the input if a read says so. A
-// byte that came meanwhile goes back to ncurses; readiness with nothing at
-// all is let pass after a pause, so that it cannot spin.
+// byte that came meanwhile is kept; readiness with nothing at all is let
+// pass after a pause, so that it cannot spin.
 bool inputEnded() {
     int flags = fcntl(term.inFd, F_GETFL);
     if (flags < 0) return false;
@@ -253,7 +251,7 @@ bool inputEnded() {
     fcntl(term.inFd, F_SETFL, flags);
     if (got == 0) return true;
     if (got == 1) {
-        ungetch(byte);
+        term.pending += static_cast<char>(byte);
         return false;
     }
     if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return true;
@@ -262,46 +260,24 @@ bool inputEnded() {
     return false;
 }
 
-// Characters are put together here from ncurses' bytes: its own wide read
-// takes up to a dozen bytes after one it cannot decode and drops them all,
-// a key among them. Here only the bytes that begin no character are dropped.
-bool decodeCharacter(TermInput& input) {
-    while (!term.characterBytes.empty()) {
-        wchar_t ch = 0;
-        mbstate_t state{};
-        size_t used = mbrtowc(&ch, term.characterBytes.data(), term.characterBytes.size(), &state);
-        if (used == static_cast<size_t>(-2)) return false;  // the rest is to come
-        if (used == static_cast<size_t>(-1)) {
-            term.characterBytes.erase(0, 1);  // what follows may begin one
-            continue;
-        }
-        term.characterBytes.erase(0, std::max<size_t>(used, 1));
-        input.kind = TermInput::character;
-        input.value = static_cast<int>(ch);
-        return true;
-    }
-    return false;
-}
-
-// One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
-Read readInput(int timeoutMs, TermInput& input) {
+// What has come from ncurses into pending, waiting up to timeoutMs for it
+// (-1: no limit); keyCode holds a code that ncurses hands over itself.
+Read readInput(int timeoutMs, int& keyCode) {
+    keyCode = 0;
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        if (decodeCharacter(input)) return Read::got;
-        int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
-        if (got > 0xFF) {
-            term.characterBytes.clear();  // a key cuts a character short
-            input.kind = TermInput::keyCode;
-            input.value = got;
-            return Read::got;
+        size_t before = term.pending.size();
+        for (;;) {
+            int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
+            if (got == ERR) break;
+            if (got > 0xFF) {
+                keyCode = got;
+                return Read::got;
+            }
+            term.pending += static_cast<char>(got);
+            if (term.pending.size() - before >= readPiece) break;
         }
-        if (got != ERR) {
-            term.characterBytes += static_cast<char>(got);
-            continue;
-        }
-        // A character's bytes come in one write: those that have not come
-        // with the first of them do not come.
-        term.characterBytes.clear();
+        if (term.pending.size() > before) return Read::got;
         // Also when the time is up: a resize or a stop that waits comes in
         // here. The wake-up is there for a signal that came before the wait.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
@@ -314,12 +290,13 @@ Read readInput(int timeoutMs, TermInput& input) {
             takeWake();
             return Read::interrupted;
         }
-        // Only the terminal saying so is a hang-up: ncurses also answers ERR
-        // after bytes it could not decode, however many of them come.
+        // Only the terminal saying so is a hang-up: readiness with nothing to
+        // read is looked at once more.
         if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
         if (ioctl(term.inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
             if (inputEnded()) return Read::hungUp;
+            if (term.pending.size() > before) return Read::got;
             if (wait == 0) return Read::timedOut;
         }
     }
@@ -328,19 +305,33 @@ Read readInput(int timeoutMs, TermInput& input) {
 // The next event that means something, within timeoutMs.
 Read nextEvent(int timeoutMs, TermEvent& event) {
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    bool expired = false;
     for (;;) {
-        int pending = parserWaitMs(term.parser);
-        int wait = pending >= 0 ? pending : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        TermInput input;
-        Read read = readInput(wait, input);
-        if (read == Read::got) {
-            event = parseInput(term.parser, input);
-        } else if (read == Read::timedOut && pending >= 0) {
-            event = parserTimeout(term.parser);
-        } else {
+        std::string_view rest = std::string_view(term.pending).substr(term.decodedTo);
+        DecodeStep decoded = decodeBytes(rest, expired, term.unicodeInput);
+        expired = false;
+        if (decoded.used > 0) {
+            term.decodedTo += decoded.used;
+            event = decoded.event;
+            if (event.kind != TermEvent::nothing) return Read::got;
+            continue;
+        }
+        // Empty, or a sequence begun: its rest may take a little while.
+        // What is left is a few bytes at most.
+        term.pending.erase(0, term.decodedTo);
+        term.decodedTo = 0;
+        int begun = decodeWaitMs(term.pending, get_escdelay());
+        int wait = begun >= 0 ? begun : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        int keyCode = 0;
+        Read read = readInput(wait, keyCode);
+        if (read == Read::got && keyCode != 0) {
+            event = keyCodeEvent(keyCode);
+            if (event.kind != TermEvent::nothing) return Read::got;
+        } else if (read == Read::timedOut && begun >= 0) {
+            expired = true;
+        } else if (read != Read::got) {
             return read;
         }
-        if (event.kind != TermEvent::nothing) return Read::got;
     }
 }
 
@@ -442,7 +433,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     nonl();
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
-    keypad(stdscr, TRUE);
+    keypad(stdscr, FALSE);
     wtimeout(stdscr, 0);
     leaveok(stdscr, TRUE);
     // Every presentation goes out whole: one cut short by waiting input would
@@ -454,7 +445,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
         tcsetattr(term.outFd, TCSANOW, &modes);
         def_prog_mode();
     }
-    writeRaw(numericKeypad);
+    writeKeypadModes();
     setUpKeys();
     term.leaveBytes = leavingBytes();
     std::string crashBytes = crashResetBytes();
@@ -462,6 +453,7 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     std::memcpy(term.crashBytes, crashBytes.data(), term.crashLength);
     setCrashWork(resetAfterCrash);
     setUpPresenter(unicode);
+    term.unicodeInput = unicode;
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
@@ -480,6 +472,7 @@ void backendClose() {
     if (!term.screen) return;
     endwin();  // out of the alternate screen, the cursor shown, the modes as they were
     writeRaw(mouseModesOff);
+    writeRaw(capability("rmkx").c_str());
     writeRaw(term.leaveBytes.c_str());
     delscreen(term.screen);
     term.screen = nullptr;
@@ -487,7 +480,7 @@ void backendClose() {
     std::fclose(term.outFile);
     term.inFile = term.outFile = nullptr;
     processStop();
-    clearKeyBindings();
+    setKeySequences({});
     resetTerminalState();
 }
 

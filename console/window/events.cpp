@@ -187,11 +187,6 @@ int openingScale(int roomWidth, int roomHeight) {
 }
 
 std::string titleText(const std::string& name) {
-    std::vector<char32_t> chars;
-    bool utf8 = decodeUtf8(name, chars);
-    if (utf8)
-        for (char32_t ch : chars) utf8 = utf8 && !isControl(ch);
-    if (utf8) return name;
     std::string text;
     for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
     return text;

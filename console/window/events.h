@@ -39,6 +39,6 @@ void pointToPicture(const PictureRect& rect, double pixelsPerPointX, double pixe
 // The largest whole scale at which the picture fits in this room, at least 1.
 int openingScale(int roomWidth, int roomHeight);
 
-// A document name for a window title: as it stands when it is UTF-8 without
-// control characters, else each byte as its code page 437 character.
+// A document name for a window title: each byte as the code page 437
+// character that the file box shows (control bytes as their pictures).
 std::string titleText(const std::string& name);

@@ -69,13 +69,31 @@ const std::vector<MouseCase> cases = {
     {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 320, 175}, 0},
 };
 
+// Legacy reports whose coordinate bytes are 128 or more (column or row 96 to
+// 223), which as characters would be UTF-8's continuation and lead bytes: a
+// button held as the pointer leaves for there is released.
+std::vector<MouseCase> highCoordinateCases() {
+    static std::vector<std::string> names;
+    std::vector<MouseCase> high;
+    for (int place : {96, 97, 127, 128, 159, 160, 161, 191, 192, 223}) {
+        for (auto [col, row] : {std::pair{place, 7}, std::pair{7, place}, std::pair{place, place}}) {
+            names.push_back("legacy: held, to " + std::to_string(col) + "," + std::to_string(row));
+            high.push_back({nullptr, legacy(0, 5, 5) + legacy(32, col, row), {1, 32, 56}, 0});
+        }
+    }
+    for (size_t i = 0; i < high.size(); ++i) high[i].what = names[names.size() - high.size() + i].c_str();
+    return high;
+}
+
 TEST(MouseDecoder, ReportsBecomeTheDriversState) {
     // xterm-256color has ncurses leave both forms to the decoder here;
     // tmux-256color has it decode the legacy form itself.
     for (const char* term : {"xterm-256color", "tmux-256color"}) {
         watchdog(60);
         PtyTerminal pty(term);
-        for (const MouseCase& c : cases) {
+        std::vector<MouseCase> all = cases;
+        for (const MouseCase& c : highCoordinateCases()) all.push_back(c);
+        for (const MouseCase& c : all) {
             ASSERT_EQ(mouseReset(), 1) << term;
             pty.keysFor(c.bytes, 0);
             EXPECT_EQ(status(), c.first) << term << ": " << c.what;
@@ -104,6 +122,22 @@ TEST(MouseDecoder, WheelNotchesAreTheUpAndDownKeys) {
         EXPECT_EQ(status().buttons, 1) << term;
         alarm(0);
     }
+}
+
+// A legacy report past column 95 is all of its six bytes: the key after it
+// is kept, in one burst or after a pause, and so is the next report.
+TEST(MouseDecoder, LegacyReportsPastColumn95KeepWhatFollows) {
+    watchdog(60);
+    PtyTerminal pty("tmux-256color", 230, 230);
+    ASSERT_EQ(mouseReset(), 1);
+    for (int col : {96, 150, 192, 223}) {
+        EXPECT_EQ(
+            pty.keysFor(legacy(0, col, 7) + "k" + legacy(3, col, 7) + "\x1b[A" + legacy(35, 2, 3) + "\xc3\xa9", 3),
+            (std::vector<std::string>{"k", extendedKey(0x48), "\x82"}))
+            << col;
+        EXPECT_EQ(status(), (Status{0, 8, 28})) << col;
+    }
+    alarm(0);
 }
 
 TEST(MouseDecoder, ResetTurnsOnEveryMotionInTheSgrFormAfterNcursesOwnMode) {

@@ -174,9 +174,10 @@ TEST_F(WindowTest, TitleNamesTheDocument) {
     const std::pair<std::string, std::string> names[] = {
         {"", "msnedit"},
         {"DEMO.msn", "msnedit - DEMO.msn"},
-        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},      // typed: code page 437
-        {"caf\xc3\xa9.msn", "msnedit - caf\xc3\xa9.msn"},  // from the command line: UTF-8
-        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},      // a control byte shows as its picture
+        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},  // code page 437, as the editor holds it
+        {"caf\xc3\xa9.msn",
+         "msnedit - caf\xe2\x94\x9c\xe2\x8c\x90.msn"},  // bytes that would be UTF-8: as the box shows them
+        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},   // a control byte shows as its picture
     };
     for (const auto& [name, title] : names) {
         setDocumentName(name);
