@@ -20,24 +20,18 @@ build=$(realpath "${1:-$top/build}")
 for tool in msnedit-window msnedit_window_probe; do
     [ -x "$build/$tool" ] || { echo "no $build/$tool: build it first" >&2; exit 1; }
 done
+source "$top/tools/xvfb.sh"
 scratch=$(mktemp -d)
-xvfb_pid=""
 pid=""
 cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 cd "$scratch"
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s display.txt ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(cat display.txt)"
+xvfb_start "$scratch" || exit 1
 probe="$build/msnedit_window_probe"
 
 stop() {
@@ -62,7 +56,7 @@ measure() {
         t0=$(date +%s%N)
         "$build/msnedit-window" 2>/dev/null &
         pid=$!
-        times+=("$("$probe" first-frame "$t0")")
+        times+=("$("$probe" first-frame "$t0" "$pid")")
         stop
     done
     printf '%s\n' "${times[@]}" | sort -n |
@@ -70,7 +64,7 @@ measure() {
 
     "$build/msnedit-window" 2>/dev/null &
     pid=$!
-    "$probe" first-frame "$(date +%s%N)" >/dev/null
+    "$probe" first-frame "$(date +%s%N)" "$pid" >/dev/null
     sleep 1
     local main0 all0 cpu0 main1 all1 cpu1
     main0=$(switches "/proc/$pid")

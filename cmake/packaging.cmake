@@ -67,22 +67,22 @@ function(msnedit_deb_package)
   string(STRIP "${terms}" terms)
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")
   string(REPLACE "\n" "\n " terms "${terms}")
-  set(copyright
-      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-      "Upstream-Name: ${PROJECT_NAME}\n"
-      "Upstream-Contact: ${MSNEDIT_CONTACT}\n"
-      "\n"
-      "Files: *\n"
-      "Copyright: ${holder}\n"
-      "License: Expat\n")
+  # One string, never a list: a licence's semicolons must stay.
+  string(CONCAT copyright
+         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+         "Upstream-Name: ${PROJECT_NAME}\n"
+         "Upstream-Contact: ${MSNEDIT_CONTACT}\n"
+         "\n"
+         "Files: *\n"
+         "Copyright: ${holder}\n"
+         "License: Expat\n")
   foreach(stanza ${DEB_COPYRIGHT})
     file(READ ${stanza} text)
     string(STRIP "${text}" text)
-    list(APPEND copyright "\n${text}\n")
+    string(APPEND copyright "\n${text}\n")
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stanza})
   endforeach()
-  list(APPEND copyright "\nLicense: Expat\n ${terms}\n")
-  string(CONCAT copyright ${copyright})
+  string(APPEND copyright "\nLicense: Expat\n ${terms}\n")
   file(CONFIGURE OUTPUT ${out}/copyright CONTENT "${copyright}" @ONLY)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                                         ${PROJECT_SOURCE_DIR}/LICENSE)

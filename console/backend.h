@@ -3,6 +3,27 @@
 // the tests. A back end opens and closes the display, presents the model, and
 // waits for the next thing that happens; the console does the rest (the
 // held-button schedule, the mouse driver, the key texts' meaning).
+//
+// What every back end of a real program promises (the headless one, a script
+// inside a test program, takes no signals):
+// - Signals: it takes them from the process layer (console/process.h) as it
+//   opens, before any library it uses starts, and gives them back as it
+//   closes. It installs no handler of its own, and lets no library do so.
+// - End signals: they come in on the main thread at any moment, so that a
+//   read or an open that blocks there returns and checkInterrupt ends the
+//   program. Threads of its libraries are started with them blocked
+//   (processHoldSignals). Its wait ends with ProgramEnd{128 + N} when end
+//   signal N has come, also one that came before the wait began (it watches
+//   the process layer's wake-up).
+// - Blocking work (reading a file) happens only on the main thread, and asks
+//   checkInterrupt whenever a call returns cut short; a save asks nothing,
+//   and completes before the signal acts.
+// - Exit statuses: 0 after Q or a close request; 1 when the display cannot be
+//   opened or a failure at start-up was reported (the message in
+//   ProgramEnd); 128 + N after signal N, and 128 + SIGHUP when the terminal
+//   or the display goes away. backendClose puts the terminal back (or closes
+//   the window) before main prints any message; a crash puts the terminal
+//   back through the crash work (setCrashWork) and dies of its signal.
 #pragma once
 
 #include <optional>
@@ -40,6 +61,5 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline);
 // Mouse driver reset: true when the host can report the mouse; reports then
 // come as mouse events.
 bool backendMouseEnable();
-// The end signal that has come and not yet been acted on (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT), or 0: long work outside the waits asks here.
-int backendPendingSignal();
+// The next presentation sends every cell, whatever the host shows now.
+void backendRepaintAll();

@@ -16,6 +16,9 @@ constexpr int cellWidth = 8;
 constexpr int cellHeight = 14;
 
 void openDisplay();
+// The next presentation shows every cell anew, also those the model did not
+// change: the way to repair a display that other programs wrote over.
+void repaintDisplay();
 void clearScreen();
 // Moves the text cursor; it stays hidden except while an entry waits.
 void placeCursor(int row, int col);

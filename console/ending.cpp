@@ -1,6 +1,8 @@
-// The command tail, and the two ways the program ends on its own.
+// The command tail, the display's opening and its repair, and the two ways
+// the program ends on its own.
 #include "console/backend.h"
 #include "console/display.h"
+#include "console/process.h"
 
 namespace {
 std::string tail;
@@ -26,10 +28,12 @@ void openDisplay() {
     backendOpen();
 }
 
+void repaintDisplay() { backendRepaintAll(); }
+
 void endProgram(int status) { throw ProgramEnd{status, ""}; }
 
 void checkInterrupt() {
-    if (int sig = backendPendingSignal()) throw ProgramEnd{128 + sig, ""};
+    if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
 }
 
 namespace {

@@ -1,12 +1,14 @@
 // Line entry: an input field at the cursor, typing echoed, Enter accepts.
 // Refused entries are asked for again here, so callers only see accepted ones.
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 #include "console/backend.h"
+#include "console/decimal.h"
 #include "console/display.h"
 
 namespace {
+
+constexpr long exponentLimit = 10'000'000;  // far beyond any 16-bit value
 
 enum class Verdict { accepted, refused, overflow };
 
@@ -76,8 +78,8 @@ Verdict parseText(const std::string& typed, std::string& value) {
 }
 
 // One decimal number, the whole text: sign, digits with at most one point,
-// an E or D exponent. A fraction is rounded half to even, as the file reader
-// rounds its numbers.
+// an E or D exponent. A fraction is rounded on its digits, half to even, as
+// the file reader rounds its numbers.
 Verdict parseInteger(const std::string& typed, int16_t& value) {
     std::string text = trimBlanks(typed);
     if (text.empty()) {
@@ -85,35 +87,45 @@ Verdict parseInteger(const std::string& typed, int16_t& value) {
         return Verdict::accepted;
     }
     size_t i = 0;
-    std::string number;
-    if (text[i] == '+' || text[i] == '-') number += text[i++];
-    int digits = 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    // Significant digits, and how many of them stand before the point.
+    std::string digits;
+    int typedDigits = 0;
     bool point = false;
+    long pointAt = 0;
     for (; i < text.size(); ++i) {
         char ch = text[i];
         if (ch >= '0' && ch <= '9') {
-            number += ch;
-            ++digits;
+            ++typedDigits;
+            if (!digits.empty() || ch != '0')
+                digits += ch;
+            else if (point)
+                --pointAt;  // a zero after the point still shifts it
         } else if (ch == '.' && !point) {
-            number += ch;
             point = true;
+            pointAt += static_cast<long>(digits.size());
         } else {
             break;
         }
     }
-    if (digits == 0) return Verdict::refused;
+    if (!point) pointAt = static_cast<long>(digits.size());
+    if (typedDigits == 0) return Verdict::refused;
+    long exponent = 0;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        number += 'e';
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-        int expDigits = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++expDigits) number += text[i];
-        if (expDigits == 0) return Verdict::refused;
+        bool exponentNegative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+        int exponentDigits = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponentDigits)
+            if (exponent < exponentLimit) exponent = exponent * 10 + (text[i] - '0');
+        if (exponentDigits == 0) return Verdict::refused;
+        if (exponentNegative) exponent = -exponent;
     }
     if (i != text.size()) return Verdict::refused;
-    double rounded = std::nearbyint(std::strtod(number.c_str(), nullptr));
-    if (!(rounded >= INT16_MIN && rounded <= INT16_MAX)) return Verdict::overflow;
-    value = static_cast<int16_t>(rounded);
+    long whole = roundDecimalDigits(digits, pointAt + exponent);
+    if (whole > (negative ? -long{INT16_MIN} : long{INT16_MAX})) return Verdict::overflow;
+    value = static_cast<int16_t>(negative ? -whole : whole);
     return Verdict::accepted;
 }
 

@@ -53,7 +53,7 @@ bool mousePointerShown() { return mouseDriver.present && mouseDriver.hideCount =
 
 void mouseCall(int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx) {
     switch (ax) {
-    case 0:  // reset: pointer hidden, buttons up
+    case 0:  // reset: pointer hidden, buttons up, in the centre of the screen
         mouseDriver = MouseDriver{};
         mouseDriver.present = backendMouseEnable();
         ax = mouseDriver.present ? -1 : 0;

@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
+
 struct MouseDriver {
     bool present = false;      // reset found a host that reports the mouse
     int hideCount = 1;         // pointer shown only at 0; hidden after reset
     int buttons = 0;           // buttons down now: 1 left, 2 right, 4 middle
     int pressedSincePoll = 0;  // presses seen since the last status call
-    int x = 0;                 // pointer, display pixels 0..639
-    int y = 0;                 // 0..349
     int heldOutside = 0;       // host buttons down since the pointer was off the display
+    // Pointer, display pixels: 0..639, 0..349. A reset puts it in the
+    // screen's centre, as the standard driver does, where it stays until the
+    // host first reports the pointer.
+    int x = screenWidth / 2;
+    int y = screenHeight / 2;
 };
 
 extern MouseDriver mouseDriver;

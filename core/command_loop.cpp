@@ -163,7 +163,10 @@ void dispatchExtendedKey(uint8_t scanCode) {
 void dispatchKeyText(const std::string& keyText) {
     if (keyText.size() != 1) return;
     switch (keyText[0]) {
-    case 'C': redrawScreen(); break;
+    case 'C':
+        repaintDisplay();
+        redrawScreen();
+        break;
     case '1': setMoves(+1, -1); break;
     case '2': setMoves(+1, 0); break;
     case '3': setMoves(+1, +1); break;

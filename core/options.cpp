@@ -1,15 +1,12 @@
 // The command-line options and the texts that --help and a usage error print.
 #include "core/options.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "console/process.h"
+#include "console/utf8.h"
 #include "core/core.h"
 
 Options parseOptions(int argc, char** argv) {
@@ -61,62 +58,31 @@ std::string helpText() {
            "Without MISSION the mission is called None. Full manual: man msnedit\n";
 }
 
-#ifdef _WIN32
-// Windows has only the window program, and no exec: a stand-in until the
-// program lookup has a home of its own.
-int startWindowProgram(char**) {
-    std::fprintf(stderr, "%s: --window is for the terminal program, which Windows does not have\n", programName);
-    return 2;
-}
-#else
 int startWindowProgram(char** argv) {
-    std::vector<std::string> places;
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string path(self, static_cast<size_t>(length));
-        places.push_back(path.substr(0, path.rfind('/') + 1) + "msnedit-window");
-    }
-#ifdef MSNEDIT_BINDIR
-    places.push_back(MSNEDIT_BINDIR "/msnedit-window");
-#endif
-    for (std::string& path : places) {
-        if (access(path.c_str(), X_OK) != 0) continue;
-        char* first = argv[0];
-        argv[0] = path.data();
-        execv(path.c_str(), argv);
-        argv[0] = first;
-        std::fprintf(stderr, "%s: cannot start %s: %s\n", programName, terminalSafe(path).c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    std::fprintf(stderr,
-                 "%s: --window needs the program msnedit-window, which is not installed: "
-                 "install the package msnedit-window\n",
-                 programName);
-    return 2;
+    int status = startProgramBeside("msnedit-window", argv);
+    if (errno == ENOENT)
+        std::fprintf(stderr,
+                     "%s: --window needs the program msnedit-window beside this one, which is not installed: "
+                     "install the package msnedit-window\n",
+                     programName);
+    else
+        std::fprintf(stderr, "%s: cannot start msnedit-window: %s\n", programName, std::strerror(errno));
+    return status;
 }
-#endif
 
 std::string terminalSafe(const std::string& text) {
     std::string safe;
     for (size_t i = 0; i < text.size();) {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(k < text.size() ? text[k] : 0); };
-        unsigned char lead = byte(i);
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-        bool wellFormed = length > 0;
-        for (size_t k = 1; wellFormed && k < length; ++k) wellFormed = (byte(i + k) & 0xC0) == 0x80;
-        bool control = lead < 0x20 || lead == 0x7F || (lead == 0xC2 && byte(i + 1) < 0xA0);
+        size_t at = i;
+        char32_t ch = 0;
+        bool wellFormed = nextUtf8(text, at, ch);
+        bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
         if (!wellFormed || control) {
             safe += '?';
             ++i;
         } else {
-            safe.append(text, i, length);
-            i += length;
+            safe.append(text, i, at - i);
+            i = at;
         }
     }
     return safe;

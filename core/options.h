@@ -27,10 +27,10 @@ Options parseOptions(int argc, char** argv);
 
 std::string helpText();
 
-// --window from the terminal program: runs msnedit-window beside this
-// program, or else the installed one, with the same arguments. Returns only
-// when there is none to run, with the exit status after saying which package
-// brings it.
+// --window from the terminal program: runs msnedit-window from this
+// program's own directory, with the same arguments. Returns only when it
+// cannot, with the exit status (127: not installed, 126: cannot be run)
+// after saying why, or which package brings it.
 int startWindowProgram(char** argv);
 std::string usageText();
 

@@ -34,7 +34,9 @@ namespace {
 
 // Start-up, up to the command loop.
 void prepareEditor() {
-    editor.missionFileBase = commandTail();
+    // The command line's words are the system's text: the editor holds their
+    // code page 437 form, which a name without one does not have.
+    bool nameHeld = editorName(commandTail(), editor.missionFileBase);
     openDisplay();
     editor.versionSuffix = defaultVersion;
     editor.listCapacity = listSize - 1;
@@ -45,7 +47,9 @@ void prepareEditor() {
     buildCatalog();
     editor.missionName = std::string(defaultTitle) + editor.versionSuffix + ".";
     editor.missionType = defaultType;
-    if (editor.missionFileBase.empty()) {
+    if (!nameHeld) {
+        reportFailure("Bad file name");
+    } else if (editor.missionFileBase.empty()) {
         editor.missionFileBase = "None";
     } else {
         // Nothing has been edited yet: a mission that cannot be read ends the

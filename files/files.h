@@ -1,5 +1,8 @@
 // The file layer: what the editor needs of a DOS-style, case-blind file
 // system, on top of a case-sensitive one. It knows nothing of the editor.
+// Every name and path here, given or returned, is in the editor's code page
+// 437; the layer converts them to and from the system's names (names.cpp;
+// on Windows windows.cpp, to and from UTF-16).
 #pragma once
 
 #include <sys/types.h>
@@ -21,10 +24,28 @@ inline size_t fileNameStart(std::string_view path) {
     return last == std::string_view::npos || last < start ? start : last + 1;
 }
 
+// Names between code page 437 and the system's character set, the locale's:
+// under UTF-8 each character as itself, the upper half of the code page as
+// the characters it shows and ASCII (control codes too) as ASCII; under any
+// other locale (C, POSIX) the bytes as they are. False, and no name, where
+// one side has no form of a character (on the system's side: bytes that are
+// not UTF-8, or a character outside the code page).
+// On Windows the system's character set is UTF-8, the program's active code
+// page by its manifest (the file layer itself speaks UTF-16 to the system).
+// Elsewhere it is the environment's locale (LC_ALL, LC_CTYPE, LANG), looked
+// up at the first conversion, unless this names another first ("" the
+// environment's).
+#ifndef _WIN32
+void setNameLocale(const char* locale);
+#endif
+bool systemName(std::string_view name, std::string& system);
+bool editorName(std::string_view system, std::string& name);
+
 // Directory search in the current directory: names matching the pattern
 // ("*" and "?" wildcards, letter case ignored), ordinary files only (no
 // directories, no hidden files), sorted by name. First, then next, one name
-// per call; "" when none is left.
+// per call; "" when none is left. A name that has no code page 437 form is
+// not listed.
 std::string findFirstFile(const std::string& pattern);
 std::string findNextFile();
 
@@ -60,7 +81,8 @@ struct TextInput {
     std::string error;           // first failure, as fileErrorMessage gives it
 };
 
-// "" on success, else the message.
+// "" on success, else the message ("Bad file name" for a name that the
+// system cannot have).
 std::string openTextFile(TextInput& file, const std::string& path);
 // The same rules over bytes in memory, which must outlive the reading.
 void openTextBytes(TextInput& file, std::string_view bytes);

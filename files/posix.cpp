@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/process.h"
 #include "files/files.h"
 
 // ---- Directory search and lookup ----------------------------------------------
@@ -96,17 +97,19 @@ std::string findFirstFile(const std::string& pattern) {
     listingNext = 0;
     DIR* dir = opendir(".");
     if (!dir) return "";
+    std::string name;
     while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !matchesPattern(pattern, name)) continue;
+        // The pattern and the answers are the editor's names; a name that
+        // has none is not listed.
+        if (entry->d_name[0] == '.' || !editorName(entry->d_name, name) || !matchesPattern(pattern, name)) continue;
         bool ordinary = entry->d_type == DT_REG;
         // Only links and file systems without types need a stat: 10,000
         // names stay one pass over the directory.
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat st;
-            ordinary = fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            ordinary = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (ordinary) listing.emplace_back(name);
+        if (ordinary) listing.push_back(name);
     }
     closedir(dir);
     std::sort(listing.begin(), listing.end());
@@ -118,7 +121,9 @@ std::string findNextFile() {
     return listing[listingNext++];
 }
 
-std::string findDirectoryCaseBlind(const std::string& path) {
+namespace {
+
+std::string directoryCaseBlind(const std::string& path) {
     if (path.find('\0') != std::string::npos) return "";
     std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
     size_t start = 0;
@@ -138,23 +143,36 @@ std::string findDirectoryCaseBlind(const std::string& path) {
     return resolved.empty() ? "." : resolved;
 }
 
-namespace {
-
 std::string findCaseBlind(const std::string& path, Kind kind) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name.find('\0') != std::string::npos) return "";
-    std::string dir = slash == std::string::npos ? "" : findDirectoryCaseBlind(path.substr(0, slash + 1));
+    std::string dir = slash == std::string::npos ? "" : directoryCaseBlind(path.substr(0, slash + 1));
     if (slash != std::string::npos && dir.empty()) return "";
     std::string found = findEntry(dir, name, kind);
     return found.empty() ? "" : joinPath(dir, found);
 }
 
+// A look-up on the system's names, for a path given and answered in the
+// editor's.
+std::string lookUpEditorPath(const std::string& path, std::string (*lookUp)(const std::string&)) {
+    std::string system, found;
+    if (!systemName(path, system)) return "";
+    system = lookUp(system);
+    return !system.empty() && editorName(system, found) ? found : "";
+}
+
 }  // namespace
 
-std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
+std::string findFileCaseBlind(const std::string& path) {
+    return lookUpEditorPath(path, [](const std::string& system) { return findCaseBlind(system, Kind::file); });
+}
 
-std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }
+std::string findAnyCaseBlind(const std::string& path) {
+    return lookUpEditorPath(path, [](const std::string& system) { return findCaseBlind(system, Kind::any); });
+}
+
+std::string findDirectoryCaseBlind(const std::string& path) { return lookUpEditorPath(path, directoryCaseBlind); }
 
 std::string fileErrorMessage(int error) {
     switch (error) {
@@ -265,8 +283,10 @@ void reserveRestOfLine(TextInput& file, std::string& line) {
 
 }  // namespace
 
-std::string openTextFile(TextInput& file, const std::string& path) {
+std::string openTextFile(TextInput& file, const std::string& name) {
     file = TextInput{};
+    std::string path;
+    if (!systemName(name, path)) return "Bad file name";
     // An open that blocks (a file on a network, a leased file) is cut short
     // by an end signal as a read is.
     do {
@@ -395,10 +415,10 @@ std::string resolveTarget(const std::string& path, std::string& target) {
     }
     // An ordinary file first; else whatever stands under that name, which a
     // case-blind file system would have to replace.
-    target = findFileCaseBlind(path);
-    if (target.empty()) target = findAnyCaseBlind(path);
+    target = findCaseBlind(path, Kind::file);
+    if (target.empty()) target = findCaseBlind(path, Kind::any);
     if (target.empty()) {
-        std::string dir = slash == std::string::npos ? "." : findDirectoryCaseBlind(path.substr(0, slash + 1));
+        std::string dir = slash == std::string::npos ? "." : directoryCaseBlind(path.substr(0, slash + 1));
         if (dir.empty()) return "Path not found";
         target = dir == "." && slash == std::string::npos ? name : (dir.back() == '/' ? dir : dir + "/") + name;
     }
@@ -419,8 +439,15 @@ int saveByRename(const std::string& target, std::string_view bytes, const struct
     int fd = -1;
     for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
         temporary = dir + ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        // Named before it exists: a crash from its creation on removes it.
+        setCrashRemoval(temporary.c_str());
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0 && errno != EEXIST) {
+            int error = errno;
+            setCrashRemoval(nullptr);
+            return error;
+        }
+        if (fd < 0) setCrashRemoval(nullptr);  // someone else's
     }
     if (fd < 0) return EEXIST;
     int error = 0;
@@ -430,10 +457,9 @@ int saveByRename(const std::string& target, std::string_view bytes, const struct
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        return error;
-    }
+    if (error) unlink(temporary.c_str());
+    setCrashRemoval(nullptr);
+    if (error) return error;
     // The rename itself is on disk only once the directory is.
     int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
@@ -481,7 +507,9 @@ int saveInPlace(const std::string& target, std::string_view bytes) {
 
 }  // namespace
 
-std::string saveTextFile(const std::string& path, std::string_view bytes) {
+std::string saveTextFile(const std::string& name, std::string_view bytes) {
+    std::string path;
+    if (!systemName(name, path)) return "Bad file name";
     std::string target;
     std::string message = resolveTarget(path, target);
     if (!message.empty()) return message;

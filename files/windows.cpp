@@ -14,6 +14,8 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/process.h"
+#include "console/utf8.h"
 #include "files/files.h"
 
 // ---- Names -----------------------------------------------------------------------
@@ -132,6 +134,31 @@ bool ordinaryFile(DWORD attributes) {
 }
 
 }  // namespace
+
+// The narrow text of the system (the command line) is UTF-8: the manifest's
+// active code page.
+bool systemName(std::string_view name, std::string& system) {
+    system.clear();
+    for (char byte : name) {
+        auto ch = static_cast<unsigned char>(byte);
+        appendUtf8(system, ch < 0x80 ? ch : cp437ToUnicode(ch));
+    }
+    return true;
+}
+
+bool editorName(std::string_view system, std::string& name) {
+    name.clear();
+    for (size_t at = 0; at < system.size();) {
+        char32_t ch = 0;
+        int byte = !nextUtf8(system, at, ch) ? -1 : ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        if (byte < 0) {
+            name.clear();
+            return false;
+        }
+        name += static_cast<char>(byte);
+    }
+    return true;
+}
 
 // ---- Directory search and lookup ----------------------------------------------
 
@@ -490,6 +517,8 @@ DWORD writeTemporary(const std::wstring& target, std::string_view bytes, std::ws
     DWORD error = 0;
     HANDLE handle = createTemporary(directoryOf(target), L".tmp", temporary, error);
     if (handle == INVALID_HANDLE_VALUE) return error;
+    // Until the save ends, a crash removes it (the caller clears this).
+    setCrashRemoval(temporary.c_str());
     error = writeAll(handle, bytes);
     if (!error && !FlushFileBuffers(handle)) error = GetLastError();
     if (!CloseHandle(handle) && !error) error = GetLastError();
@@ -657,5 +686,6 @@ std::string saveTextFile(const std::string& path, std::string_view bytes) {
     } else {
         error = saveExisting(full, bytes, attributes);
     }
+    setCrashRemoval(nullptr);
     return error ? fileErrorMessage(static_cast<int>(error)) : "";
 }

@@ -3,6 +3,7 @@
 // exponent can overflow anything.
 #include <string>
 
+#include "console/decimal.h"
 #include "mission/mission.h"
 
 namespace {
@@ -94,20 +95,7 @@ int16_t readNumber(std::string_view text) {
 
     // The value is digits[0 .. point) . digits[point ..), zeros standing in
     // for digits beyond either end.
-    long point = pointAt + exponent;
-    if (point > 5) return negative ? INT16_MIN : INT16_MAX;
-    long whole = 0;
-    for (long k = 0; k < point; ++k) whole = whole * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
-    bool up = false;
-    if (point >= 0 && point < static_cast<long>(digits.size())) {
-        char first = digits[point];
-        if (first > '5') {
-            up = true;
-        } else if (first == '5') {
-            bool beyondHalf = digits.find_first_not_of('0', point + 1) != std::string::npos;
-            up = beyondHalf || whole % 2 == 1;
-        }
-    }
-    whole += up ? 1 : 0;
+    long whole = roundDecimalDigits(digits, pointAt + exponent);
+    if (whole == decimalTooLarge) return negative ? INT16_MIN : INT16_MAX;
     return clamp16(negative ? -whole : whole);
 }

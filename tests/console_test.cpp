@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/display.h"
+#include "mission/mission.h"
 #include "tests/harness.h"
 #include "tests/keys.h"
 
@@ -188,6 +189,11 @@ TEST_F(Console, IntegerEntries) {
         {"5x", 0, "Redo from start"},
         {"-", 0, "Redo from start"},
         {"1e", 0, "Redo from start"},
+        {"32767.5", 0, "Overflow"},
+        {"-32768.5", -32768, nullptr},  // half to even
+        {"-32768.6", 0, "Overflow"},
+        {"1.2.3", 0, "Redo from start"},
+        {"1 e2", 0, "Redo from start"},
     };
     for (const Case& c : cases) {
         resetEditor();
@@ -203,4 +209,39 @@ TEST_F(Console, IntegerEntries) {
             }
         }
     }
+}
+
+// What both grammars take, the entry and a mission file's count round alike,
+// on the digits: a long entry (a field from column 1) rounds past what a
+// double holds.
+TEST_F(Console, IntegerEntryRoundsAsAMissionFileDoes) {
+    const std::pair<const char*, int> cases[] = {
+        {"2.5000000000000000001", 3},
+        {"-2.5000000000000000001", -3},
+        {"2.4999999999999999999", 2},
+        {"0.5", 0},
+        {"1.5", 2},
+        {"0.0045e3", 4},
+        {"25e-1", 2},
+        {"1.23456e4", 12346},
+        {"0.00032767e8", 32767},
+        {"-32767.5", -32768},
+        {".5000000000000000000000001", 1},
+        {"123456789e-4", 12346},
+        {"1e-99999999999", 0},
+    };
+    for (const auto& [typed, value] : cases) {
+        resetEditor();
+        headlessKeys(std::string(typed) + "\r");
+        placeCursor(10, 1);
+        EXPECT_EQ(enterInteger(), value) << typed;
+        EXPECT_EQ(readNumber(typed), value) << typed;
+    }
+    // Past the range: the entry asks again, the file takes the limit.
+    resetEditor();
+    headlessKeys("1e99999999999\r5\r");
+    placeCursor(10, 1);
+    EXPECT_EQ(enterInteger(), 5);
+    EXPECT_EQ(screenText(12, 1, 8), "Overflow");
+    EXPECT_EQ(readNumber("1e99999999999"), 32767);
 }

@@ -17,6 +17,15 @@
 #include "console/display.h"
 #include "core/core.h"
 #include "core/editor_state.h"
+#include "files/files.h"
+
+#ifndef _WIN32
+namespace {
+// File names as their bytes, whatever the caller's locale: a test of names
+// converted chooses its own.
+[[maybe_unused]] const bool namesAsBytes = (setNameLocale("C"), true);
+}  // namespace
+#endif
 
 void resetEditor() {
     // Exchanged, so that the texts of the last run give their memory back.

@@ -211,6 +211,40 @@ TEST(Mouse, StatisticsFollowThePointer) {
     EXPECT_TRUE(mousePointerShown());
 }
 
+// Until the host reports the pointer, the driver gives the position its
+// reset set: the screen's centre, or where a host that knows its pointer
+// found it over the display at the reset.
+TEST(Mouse, BeforeTheFirstReportThePointerIsWhereTheResetPutIt) {
+    const struct {
+        const char* what;
+        bool hostKnows;
+        int x, y;
+        const char *col, *row;
+    } cases[] = {
+        {"a host that knows nothing yet: the centre", false, 0, 0, "Mouse X: 41 ", "Mouse Y: 13 "},
+        {"the host's pointer over the display", true, 100, 200, "Mouse X: 13 ", "Mouse Y: 15 "},
+        {"the host's pointer in the far corner", true, 639, 349, "Mouse X: 80 ", "Mouse Y: 25 "},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        startWithMouse();
+        if (c.hostKnows) headlessMouseAtReset(0, c.x, c.y);
+        headlessKey("");
+        runEditor();
+        EXPECT_EQ(screenText(17, 22, 12), c.col) << c.what;
+        EXPECT_EQ(screenText(18, 22, 12), c.row) << c.what;
+    }
+    // A reset after reports puts the pointer back in the centre.
+    startWithMouse();
+    ASSERT_EQ(mouseReset(), 1);
+    mouseHostReport(0, 0, 5, 5);
+    ASSERT_EQ(mouseReset(), 1);
+    int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    mouseCall(ax, bx, cx, dx);
+    EXPECT_EQ(cx, 320);
+    EXPECT_EQ(dx, 175);
+}
+
 TEST(Mouse, WithoutADriverNothingHappens) {
     ScratchDir dir;
     resetEditor();

@@ -115,6 +115,10 @@ TEST(Options, TerminalSafe) {
         {"cut\xe2\x95", "cut??"},          // truncated at the end
         {"\xc0\xaf", "??"},                // overlong lead
         {"\xf8\x88\x80\x80", "????"},
+        {"\xed\xa0\x80", "???"},                   // a surrogate
+        {"\xe0\x80\xaf", "???"},                   // overlong in three bytes
+        {"\xf4\x90\x80\x80", "????"},              // past U+10FFFF
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF itself
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(terminalSafe(in), out) << in;
 }

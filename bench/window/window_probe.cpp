@@ -1,6 +1,8 @@
 // Watches the editor's window from the X server's side, where a user sees it:
-//   window_probe first-frame START-NS   ms from START-NS (CLOCK_REALTIME, as
-//                                        date +%s%N) until the start screen shows
+//   window_probe first-frame START-NS [PID]
+//                                        ms from START-NS (CLOCK_REALTIME, as
+//                                        date +%s%N) until the start screen
+//                                        shows; gives up once PID has ended
 //   window_probe keys ROUNDS             ms from a real key press (XTEST) to
 //                                        the frame it makes: Down, then Up
 // The picture is watched at one pixel: the corner of the catalogue's bar
@@ -10,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,8 +85,8 @@ void press(KeySym key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window_probe first-frame START-NS | keys ROUNDS\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[1]) == "first-frame")) {
+        std::fprintf(stderr, "usage: window_probe first-frame START-NS [PID] | keys ROUNDS\n");
         return 2;
     }
     display = XOpenDisplay(nullptr);
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
     std::string what = argv[1];
     if (what == "first-frame") {
         long long start = std::atoll(argv[2]);
+        pid_t program = argc == 4 ? static_cast<pid_t>(std::atol(argv[3])) : 0;
         // The start screen: the catalogue's bar on row 7, so row 8's corner
         // is blue, and the bar's own corner light blue.
         while (nowNs() - start < 10000000000LL) {
@@ -104,6 +108,10 @@ int main(int argc, char** argv) {
                     std::printf("%.1f\n", (nowNs() - start) / 1e6);
                     return 0;
                 }
+            if (program > 0 && kill(program, 0) != 0) {
+                std::fprintf(stderr, "window_probe: the program ended without a start screen\n");
+                return 1;
+            }
             pause1ms();
         }
         std::fprintf(stderr, "window_probe: no start screen within 10 s\n");

@@ -16,39 +16,42 @@ struct Step {
     int y = 0;
 };
 
-std::deque<Step> script;
-bool mouseAvailable = false;
-Step atReset;
-std::function<void(KeyWait)> onRead;
+// The whole back end, reset as a whole by headlessReset: a test's script is
+// set up before the editor opens the display.
+struct HeadlessState {
+    std::deque<Step> script;
+    bool mouseAvailable = false;  // what the next mouse reset finds
+    Step atReset;                 // the mouse as that reset finds it
+    std::function<void(KeyWait)> onRead;
+};
+
+HeadlessState headless;
 
 }  // namespace
 
 void headlessReset() {
-    script.clear();
-    mouseAvailable = false;
-    atReset = Step{};
-    onRead = nullptr;
+    headless = HeadlessState{};
     resetDisplayModel();
     resetMouseDriver();
 }
 
-void headlessMouseAvailable(bool present) { mouseAvailable = present; }
+void headlessMouseAvailable(bool present) { headless.mouseAvailable = present; }
 
-void headlessMouseAtReset(int buttons, int x, int y) { atReset = Step{"", true, buttons, x, y}; }
+void headlessMouseAtReset(int buttons, int x, int y) { headless.atReset = Step{"", true, buttons, x, y}; }
 
-void headlessKey(const std::string& key) { script.push_back(Step{key}); }
+void headlessKey(const std::string& key) { headless.script.push_back(Step{key}); }
 
 void headlessKeys(const std::string& text) {
     for (char ch : text) headlessKey(std::string(1, ch));
 }
 
 void headlessMouse(int buttons, int x, int y, const std::string& key) {
-    script.push_back(Step{key, true, buttons, x, y});
+    headless.script.push_back(Step{key, true, buttons, x, y});
 }
 
-void headlessOnRead(std::function<void(KeyWait)> hook) { onRead = std::move(hook); }
+void headlessOnRead(std::function<void(KeyWait)> hook) { headless.onRead = std::move(hook); }
 
-int headlessStepsLeft() { return static_cast<int>(script.size()); }
+int headlessStepsLeft() { return static_cast<int>(headless.script.size()); }
 
 void backendOpen() {}
 
@@ -63,11 +66,11 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     backendPresent();
     // A pass due at once finds nothing new unless a button is held: then
     // every pass waits for the next held-button pass, and takes a step.
-    if (onRead) onRead(wait);
+    if (headless.onRead) headless.onRead(wait);
     if (deadline && mouseDriver.buttons == 0) return HostEvent{};
-    if (script.empty()) throw ProgramEnd{scriptEnded, ""};
-    Step step = script.front();
-    script.pop_front();
+    if (headless.script.empty()) throw ProgramEnd{scriptEnded, ""};
+    Step step = headless.script.front();
+    headless.script.pop_front();
     // The script says what the driver reports from now on, whatever the
     // held-button schedule would make of it.
     if (step.mouse && mouseDriver.present) {
@@ -83,12 +86,12 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
 }
 
 bool backendMouseEnable() {
-    if (mouseAvailable && atReset.mouse) {
-        mouseDriver.buttons = atReset.buttons;
-        mouseDriver.x = atReset.x;
-        mouseDriver.y = atReset.y;
+    if (headless.mouseAvailable && headless.atReset.mouse) {
+        mouseDriver.buttons = headless.atReset.buttons;
+        mouseDriver.x = headless.atReset.x;
+        mouseDriver.y = headless.atReset.y;
     }
-    return mouseAvailable;
+    return headless.mouseAvailable;
 }
 
-int backendPendingSignal() { return 0; }
+void backendRepaintAll() {}

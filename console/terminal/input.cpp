@@ -1,68 +1,29 @@
-// Key and mouse decoding, by tables: PC scan codes for the keys ncurses names,
-// the Alt letters, and the escape sequences ncurses does not know.
+// Key and mouse decoding, by tables: one table of key sequences (the
+// terminal's own from terminfo, then the fallbacks), the mouse reports in
+// either form, and characters.
 #include "console/terminal/input.h"
 
 #include <curses.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "console/console.h"
+#include "console/utf8.h"
 
 namespace {
 
-std::unordered_map<int, KeyRef>& boundCodes() {
-    static std::unordered_map<int, KeyRef> codes;
-    return codes;
-}
+constexpr char esc = 0x1b;
+// Longer than any sequence a terminal sends for a key or a report: a longer
+// one is no such thing, and is dropped as its bytes come.
+constexpr size_t longestSequence = 64;
+constexpr int sequenceWaitMs = 50;
+
+// Sorted by sequence; the first of equal ones kept.
+std::vector<std::pair<std::string, KeyRef>> keySequences;
 
 KeyRef ref(BaseKey base, Modifier mod = Modifier::plain) { return KeyRef{base, mod, 0}; }
 
 KeyRef fKey(int n, Modifier mod) { return ref(static_cast<BaseKey>(static_cast<int>(BaseKey::f1) + n - 1), mod); }
-
-KeyRef standardKeyRef(int code) {
-    using B = BaseKey;
-    using M = Modifier;
-    if (code >= KEY_F(1) && code <= KEY_F(63)) {
-        int n = code - KEY_F0 - 1;  // 0..62: twelve keys a modifier
-        static const M order[] = {M::plain, M::shift, M::ctrl, M::ctrl, M::alt, M::alt};
-        return fKey(n % 12 + 1, order[n / 12]);
-    }
-    switch (code) {
-    case KEY_UP: return ref(B::up);
-    case KEY_DOWN: return ref(B::down);
-    case KEY_LEFT: return ref(B::left);
-    case KEY_RIGHT: return ref(B::right);
-    case KEY_HOME:
-    case KEY_A1:
-    case KEY_FIND: return ref(B::home);
-    case KEY_END:
-    case KEY_C1:
-    case KEY_SELECT: return ref(B::end);
-    case KEY_PPAGE:
-    case KEY_A3: return ref(B::pageUp);
-    case KEY_NPAGE:
-    case KEY_C3: return ref(B::pageDown);
-    case KEY_IC: return ref(B::insert);
-    case KEY_DC: return ref(B::del);
-    case KEY_B2:
-    case KEY_BEG: return ref(B::centre);
-    case KEY_BTAB: return ref(B::tab, M::shift);
-    case KEY_ENTER: return ref(B::enter);
-    case KEY_BACKSPACE: return ref(B::backspace);
-    case KEY_SR: return ref(B::up, M::shift);
-    case KEY_SF: return ref(B::down, M::shift);
-    case KEY_SLEFT: return ref(B::left, M::shift);
-    case KEY_SRIGHT: return ref(B::right, M::shift);
-    case KEY_SHOME: return ref(B::home, M::shift);
-    case KEY_SEND: return ref(B::end, M::shift);
-    case KEY_SPREVIOUS: return ref(B::pageUp, M::shift);
-    case KEY_SNEXT: return ref(B::pageDown, M::shift);
-    case KEY_SIC: return ref(B::insert, M::shift);
-    case KEY_SDC: return ref(B::del, M::shift);
-    default: return KeyRef{};
-    }
-}
 
 TermEvent keyEvent(const std::string& text) {
     TermEvent event;
@@ -73,32 +34,24 @@ TermEvent keyEvent(const std::string& text) {
     return event;
 }
 
-TermEvent characterEvent(int ch) {
+TermEvent characterEvent(char32_t ch) {
     if (ch == 10) return keyEvent("\r");
     if (ch == 127) return keyEvent("\b");
-    return ch < 0 ? TermEvent{} : keyEvent(typedKeyText(static_cast<char32_t>(ch)));
+    return keyEvent(typedKeyText(ch));
 }
 
-TermEvent keyCodeEvent(int code, bool alt) {
+TermEvent refEvent(KeyRef key) {
     TermEvent event;
-    if (code == KEY_MOUSE) {
-        event.kind = TermEvent::cursesMouse;
-        return event;
-    }
-    if (code == KEY_RESIZE) {
-        event.kind = TermEvent::resize;
-        return event;
-    }
-    KeyRef key = keyCodeRef(code);
     if (key.base == BaseKey::focusIn || key.base == BaseKey::focusOut) {
         event.kind = key.base == BaseKey::focusIn ? TermEvent::focusIn : TermEvent::focusOut;
         return event;
     }
-    if (alt) key.mod = key.mod == Modifier::plain || key.mod == Modifier::shift ? Modifier::alt : Modifier::none;
     return keyEvent(keyRefText(key));
 }
 
-int parameter(const std::string& text, size_t& at) {
+DecodeStep step(size_t used, TermEvent event = TermEvent{}) { return DecodeStep{used, std::move(event)}; }
+
+int parameter(std::string_view text, size_t& at) {
     long value = 0;
     bool any = false;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
@@ -136,7 +89,7 @@ TermEvent buttonCodeEvent(int code, int col, int row, bool release) {
     return event;
 }
 
-TermEvent sgrMouseEvent(const std::string& params, bool release) {
+TermEvent sgrMouseEvent(std::string_view params, bool release) {
     size_t at = 1;  // past '<'
     int values[3];
     for (int i = 0; i < 3; ++i) {
@@ -147,56 +100,183 @@ TermEvent sgrMouseEvent(const std::string& params, bool release) {
     return buttonCodeEvent(values[0], values[1], values[2], release);
 }
 
-TermEvent csiEvent(InputParser& parser, int final) {
-    const std::string& params = parser.params;
-    TermEvent event;
-    if (params.empty()) {
-        if (final == 'M') {
-            parser.state = InputParser::x10;
-            parser.x10Count = 0;
-        } else if (final == 'I') {
-            event.kind = TermEvent::focusIn;
-        } else if (final == 'O') {
-            event.kind = TermEvent::focusOut;
+// The table's longest sequence that the bytes begin with (its length, 0 for
+// none), and whether a longer one might still come.
+size_t findKeySequence(std::string_view bytes, KeyRef& key, bool& longerMayCome) {
+    auto less = [](const std::pair<std::string, KeyRef>& entry, std::string_view text) { return entry.first < text; };
+    auto after = std::lower_bound(keySequences.begin(), keySequences.end(), bytes, less);
+    if (after != keySequences.end() && after->first == bytes) ++after;
+    longerMayCome = after != keySequences.end() && after->first.size() > bytes.size() &&
+                    std::string_view(after->first).substr(0, bytes.size()) == bytes;
+    for (size_t length = std::min(bytes.size(), longestSequence); length >= 2; --length) {
+        auto found = std::lower_bound(keySequences.begin(), keySequences.end(), bytes.substr(0, length), less);
+        if (found != keySequences.end() && found->first == bytes.substr(0, length)) {
+            key = found->second;
+            return length;
         }
-        return event;
     }
-    if (params[0] == '<' && (final == 'M' || final == 'm')) return sgrMouseEvent(params, final == 'm');
-    return event;  // unknown: swallowed whole
+    return 0;
 }
 
-constexpr size_t longestParams = 64;
+// The legacy report: Esc [ M and three bytes of 32 + the button code, the
+// column and the row, each up to 255, whatever character they would be.
+DecodeStep legacyMouse(std::string_view bytes, bool expired) {
+    size_t have = std::min<size_t>(bytes.size(), 6);
+    for (size_t i = 3; i < have; ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 32) return step(i);  // cut short: the byte counts on its own
+    if (have < 6) return step(expired ? have : 0);
+    auto value = [&](size_t i) { return static_cast<unsigned char>(bytes[i]) - 32; };
+    // The release code 3 says "all up"; the form cannot tell which.
+    return step(6, buttonCodeEvent(value(3), value(4), value(5), false));
+}
+
+// Esc [ or Esc O, parameter bytes, one final byte: a report or a key that
+// the table does not have, swallowed whole. A byte outside the form cuts it
+// short and counts on its own.
+DecodeStep controlSequence(std::string_view bytes, bool expired) {
+    bool csi = bytes[1] == '[';
+    size_t i = 2;
+    while (i < bytes.size() && i <= longestSequence && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+    if (i > longestSequence) return step(i);
+    if (i == bytes.size()) {
+        if (!expired) return step(0);
+        // Alt+[ and Alt+O are the bare introducers.
+        if (i == 2) return step(2, keyEvent(extendedKey(csi ? 0x1A : 0x18)));
+        return step(i);
+    }
+    char final = bytes[i];
+    if (final < 0x40 || final > 0x7E) return step(i);
+    std::string_view params = bytes.substr(2, i - 2);
+    TermEvent event;
+    if (csi && params.empty() && final == 'I') event.kind = TermEvent::focusIn;
+    if (csi && params.empty() && final == 'O') event.kind = TermEvent::focusOut;
+    if (csi && !params.empty() && params[0] == '<' && (final == 'M' || final == 'm'))
+        event = sgrMouseEvent(params, final == 'm');
+    return step(i + 1, event);
+}
+
+// A character that begins here: its length and code point; 0 when more
+// bytes may complete it; -1 when none begins here.
+int nextCharacter(std::string_view bytes, bool expired, bool utf8, char32_t& ch) {
+    auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80 || !utf8) {
+        ch = lead;
+        return 1;
+    }
+    size_t at = 0;
+    if (nextUtf8(bytes, at, ch)) return static_cast<int>(at);
+    // Cut short but well begun: the rest may be on its way.
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    bool begun = length > bytes.size();
+    for (size_t k = 1; begun && k < bytes.size(); ++k) begun = (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+    return begun && !expired ? 0 : -1;
+}
+
+// A typed character, ASCII or not: under another character set than UTF-8
+// a byte from 0x80 is the code page's byte as it is.
+TermEvent typedEvent(char32_t ch, bool utf8) {
+    if (ch >= 0x80 && !utf8) return keyEvent(std::string(1, static_cast<char>(ch)));
+    return characterEvent(ch);
+}
+
+// Esc and what follows it: a report, a key of the table, another sequence,
+// or Esc with a key as its Alt variant.
+DecodeStep escapeStep(std::string_view bytes, bool expired, bool utf8) {
+    if (bytes.size() == 1) return step(expired ? 1 : 0, expired ? keyEvent("\x1b") : TermEvent{});
+    if (bytes.substr(0, 3) == "\x1b[M") return legacyMouse(bytes, expired);
+    KeyRef key;
+    bool longerMayCome = false;
+    size_t length = findKeySequence(bytes, key, longerMayCome);
+    if (longerMayCome && !expired) return step(0);
+    if (length > 0) return step(length, refEvent(key));
+    if (bytes[1] == '[' || bytes[1] == 'O') return controlSequence(bytes, expired);
+    if (bytes[1] == esc) {
+        // Esc before a key of the table is the key's Alt variant.
+        length = findKeySequence(bytes.substr(1), key, longerMayCome);
+        if (longerMayCome && !expired) return step(0);
+        if (length > 0) {
+            key.mod = key.mod == Modifier::plain || key.mod == Modifier::shift ? Modifier::alt : Modifier::none;
+            return step(length + 1, refEvent(key));
+        }
+        if (bytes.size() == 2 && !expired) return step(0);
+        return step(2, keyEvent(altKeyText(esc)));
+    }
+    // Alt and a character; one with no PC code is dropped with its Esc.
+    char32_t ch = 0;
+    int used = nextCharacter(bytes.substr(1), expired, utf8, ch);
+    if (used == 0) return step(0);
+    if (used < 0) return step(2);
+    return step(static_cast<size_t>(used) + 1, ch < 0x80 ? keyEvent(altKeyText(static_cast<int>(ch))) : TermEvent{});
+}
 
 }  // namespace
 
-Modifier modifierFromParameter(int parameter) {
-    switch (parameter) {
-    case 1: return Modifier::plain;
-    case 2: return Modifier::shift;
-    case 3:
-    case 4: return Modifier::alt;
-    case 5:
-    case 6: return Modifier::ctrl;
-    default: return Modifier::none;
-    }
+DecodeStep decodeBytes(std::string_view bytes, bool expired, bool utf8) {
+    if (bytes.empty()) return step(0);
+    if (bytes[0] == esc) return escapeStep(bytes, expired, utf8);
+    char32_t ch = 0;
+    int used = nextCharacter(bytes, expired, utf8, ch);
+    if (used == 0) return step(0);
+    if (used < 0) return step(1);  // undecodable: this byte alone
+    return step(static_cast<size_t>(used), typedEvent(ch, utf8));
 }
 
-KeyRef keyCodeRef(int code) {
-    auto found = boundCodes().find(code);
-    return found != boundCodes().end() ? found->second : standardKeyRef(code);
+int decodeWaitMs(std::string_view pending, int escDelay) {
+    if (pending.empty()) return -1;
+    return pending == "\x1b" ? escDelay : sequenceWaitMs;
 }
 
-void bindKeyCode(int code, KeyRef key) { boundCodes()[code] = key; }
+void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences) {
+    keySequences.clear();
+    for (const auto& entry : sequences)
+        if (entry.first.size() >= 2 && entry.first.size() <= longestSequence && entry.first[0] == esc &&
+            entry.first.substr(0, 3) != "\x1b[M" && entry.first.substr(0, 3) != "\x1b[<")
+            keySequences.push_back(entry);
+    std::stable_sort(keySequences.begin(), keySequences.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keySequences.erase(std::unique(keySequences.begin(), keySequences.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       keySequences.end());
+}
 
-void clearKeyBindings() { boundCodes().clear(); }
-
-std::vector<std::pair<std::string, KeyRef>> extendedKeyNames() {
+std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {
+    using B = BaseKey;
+    using M = Modifier;
+    std::vector<std::pair<std::string, KeyRef>> names = {
+        {"kcuu1", ref(B::up)},
+        {"kcud1", ref(B::down)},
+        {"kcub1", ref(B::left)},
+        {"kcuf1", ref(B::right)},
+        {"khome", ref(B::home)},
+        {"ka1", ref(B::home)},
+        {"kfnd", ref(B::home)},
+        {"kend", ref(B::end)},
+        {"kc1", ref(B::end)},
+        {"kslt", ref(B::end)},
+        {"kpp", ref(B::pageUp)},
+        {"ka3", ref(B::pageUp)},
+        {"knp", ref(B::pageDown)},
+        {"kc3", ref(B::pageDown)},
+        {"kich1", ref(B::insert)},
+        {"kdch1", ref(B::del)},
+        {"kb2", ref(B::centre)},
+        {"kbeg", ref(B::centre)},
+        {"kcbt", ref(B::tab, M::shift)},
+        {"kent", ref(B::enter)},
+        {"kri", ref(B::up, M::shift)},
+        {"kind", ref(B::down, M::shift)},
+    };
+    // kf1 to kf63: twelve keys a modifier, as ncurses counts them.
+    static const M order[] = {M::plain, M::shift, M::ctrl, M::ctrl, M::alt, M::alt};
+    for (int n = 0; n < 63; ++n) names.push_back({"kf" + std::to_string(n + 1), fKey(n % 12 + 1, order[n / 12])});
     static const std::pair<const char*, BaseKey> keys[] = {
         {"UP", BaseKey::up},     {"DN", BaseKey::down}, {"LFT", BaseKey::left},   {"RIT", BaseKey::right},
         {"HOM", BaseKey::home},  {"END", BaseKey::end}, {"PRV", BaseKey::pageUp}, {"NXT", BaseKey::pageDown},
         {"IC", BaseKey::insert}, {"DC", BaseKey::del},
     };
-    std::vector<std::pair<std::string, KeyRef>> names;
     for (const auto& [name, base] : keys) {
         names.push_back({std::string("k") + name, ref(base, Modifier::shift)});
         for (int m = 3; m <= 7; ++m)
@@ -255,73 +335,22 @@ std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences() {
     return sequences;
 }
 
-TermEvent parseInput(InputParser& parser, TermInput input) {
-    if (input.kind == TermInput::none) return TermEvent{};
-    bool isChar = input.kind == TermInput::character;
-    int ch = input.value;
-    switch (parser.state) {
-    case InputParser::ground:
-        if (!isChar) return keyCodeEvent(ch, false);
-        if (ch == 27) {
-            parser.state = InputParser::escape;
-            return TermEvent{};
-        }
-        return characterEvent(ch);
-    case InputParser::escape:
-        parser.state = InputParser::ground;
-        if (!isChar) return keyCodeEvent(ch, true);
-        if (ch == '[' || ch == 'O') {
-            parser.state = ch == '[' ? InputParser::csi : InputParser::ss3;
-            parser.params.clear();
-            return TermEvent{};
-        }
-        // Alt and a character; one with no PC code is dropped with its Esc.
-        return keyEvent(altKeyText(ch));
-    case InputParser::csi:
-    case InputParser::ss3:
-        if (isChar && ch >= 0x20 && ch <= 0x3F) {
-            if (parser.params.size() <= longestParams) parser.params += static_cast<char>(ch);
-            return TermEvent{};
-        }
-        if (isChar && ch >= 0x40 && ch <= 0x7E) {
-            bool wasCsi = parser.state == InputParser::csi;
-            parser.state = InputParser::ground;
-            if (!wasCsi || parser.params.size() > longestParams) return TermEvent{};
-            return csiEvent(parser, ch);
-        }
-        // Anything else cuts the sequence short, and counts on its own.
-        parser.state = InputParser::ground;
-        return parseInput(parser, input);
-    case InputParser::x10:
-        if (!isChar || ch < 32) {
-            parser.state = InputParser::ground;
-            return parseInput(parser, input);
-        }
-        parser.x10Values[parser.x10Count++] = ch - 32;
-        if (parser.x10Count < 3) return TermEvent{};
-        parser.state = InputParser::ground;
-        // The release code 3 says "all up"; the form cannot tell which.
-        return buttonCodeEvent(parser.x10Values[0], parser.x10Values[1], parser.x10Values[2], false);
-    }
-    return TermEvent{};
+TermEvent keyCodeEvent(int code) {
+    TermEvent event;
+    if (code == KEY_MOUSE) event.kind = TermEvent::cursesMouse;
+    if (code == KEY_RESIZE) event.kind = TermEvent::resize;
+    return event;
 }
 
-TermEvent parserTimeout(InputParser& parser) {
-    InputParser::State state = parser.state;
-    bool bare = parser.params.empty();
-    parser.state = InputParser::ground;
-    if (state == InputParser::escape) return keyEvent("\x1b");
-    // Alt+[ and Alt+O are the bare introducers.
-    if (state == InputParser::csi && bare) return keyEvent(extendedKey(0x1A));
-    if (state == InputParser::ss3 && bare) return keyEvent(extendedKey(0x18));
-    return TermEvent{};
-}
-
-int parserWaitMs(const InputParser& parser) {
-    switch (parser.state) {
-    case InputParser::ground: return -1;
-    case InputParser::escape: return 0;  // ncurses has waited its Esc delay already
-    default: return 50;
+Modifier modifierFromParameter(int parameter) {
+    switch (parameter) {
+    case 1: return Modifier::plain;
+    case 2: return Modifier::shift;
+    case 3:
+    case 4: return Modifier::alt;
+    case 5:
+    case 6: return Modifier::ctrl;
+    default: return Modifier::none;
     }
 }
 

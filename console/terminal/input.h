@@ -1,22 +1,16 @@
-// Decoding what a terminal sends: the key codes and characters that ncurses
-// hands over, and the escape sequences that it leaves undecoded, become key
-// texts and mouse reports. Plain functions over plain state, so tests and the
-// fuzzer drive them without a terminal.
+// Decoding what a terminal sends: its bytes, as ncurses hands them over
+// undecoded, become key texts and mouse reports. Plain functions over plain
+// bytes, so tests and the fuzzer drive them without a terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/mouse_driver.h"
 #include "console/pc_keys.h"
-
-// One unit of input as ncurses hands it over.
-struct TermInput {
-    enum Kind { none, character, keyCode };
-    Kind kind = none;
-    int value = 0;  // the character's code point, or the key code
-};
 
 // The buttons that went down and up in one report, or a notch of the wheel,
 // and the cell under the pointer (terminal cells from 1).
@@ -43,36 +37,44 @@ struct TermEvent {
     MouseReport mouse;
 };
 
-// Where an escape sequence stands between two inputs.
-struct InputParser {
-    enum State { ground, escape, csi, ss3, x10 };
-    State state = ground;
-    std::string params;  // parameter and intermediate bytes of a CSI or SS3
-    int x10Values[3] = {};
-    int x10Count = 0;
+// One step over the bytes that have come from the terminal: how many it
+// takes and what they mean. used 0: they begin a sequence that the bytes to
+// come may complete; decode again when more have come, or with expired once
+// decodeWaitMs has passed without any.
+struct DecodeStep {
+    size_t used = 0;
+    TermEvent event;  // nothing: swallowed (an unknown sequence, an undecodable byte)
 };
 
-TermEvent parseInput(InputParser& parser, TermInput input);
-// Nothing more came within parserWaitMs: a pending Esc stands alone, the rest
-// of an unfinished sequence is dropped.
-TermEvent parserTimeout(InputParser& parser);
-// How long the rest of a pending sequence may take to arrive (ms); -1 when
-// nothing is pending.
-int parserWaitMs(const InputParser& parser);
+// The bytes are read in one pass, in the order tmux reads them: mouse
+// reports (SGR, and the legacy form whose coordinate bytes run up to 255),
+// then the key sequences of the table, other escape sequences (swallowed
+// whole), Esc with a key (its Alt variant), and characters last: UTF-8
+// through the one strict reader, or under another character set each byte
+// as the code page's. An undecodable byte goes alone; what follows it counts.
+// expired: no more bytes are coming, so nothing waits and a sequence begun
+// counts for what it holds (a lone Esc is the Esc key).
+DecodeStep decodeBytes(std::string_view bytes, bool expired, bool utf8);
+// How long the rest of a sequence begun may take to arrive (ms): the Esc
+// delay after a lone Esc, otherwise a little longer than any terminal takes.
+int decodeWaitMs(std::string_view pending, int escDelay);
+
+// The table of key sequences for this terminal: each sequence with its key,
+// the first of equal sequences counting, so the terminal's own come first.
+// Only sequences of Esc and more are taken; single bytes are characters.
+void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences);
+// The key capabilities of terminfo with their PC variants: the standard
+// names (kcuu1, kf13, ...) and the extended ones (kLFT5 and the like).
+std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames();
+// Sequences that terminals send for these keys, for where the terminal's
+// description lacks them.
+std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences();
+// The codes that ncurses still hands over itself: KEY_RESIZE, and KEY_MOUSE
+// for the Linux console's mouse (gpm).
+TermEvent keyCodeEvent(int code);
 
 // The xterm modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...) as a PC variant.
 Modifier modifierFromParameter(int parameter);
-// What a key code means: those bound at run time for this terminal first,
-// then ncurses' standard codes. mod none: not a key of ours.
-KeyRef keyCodeRef(int code);
-void bindKeyCode(int code, KeyRef ref);
-void clearKeyBindings();
-
-// Terminfo's extended key names with PC variants (kLFT5 and the like).
-std::vector<std::pair<std::string, KeyRef>> extendedKeyNames();
-// Sequences that terminals send for these keys, to bind where the terminal's
-// description lacks them.
-std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences();
 
 // An ncurses mouse event as a report; false for one that means nothing here.
 // bstate holds ncurses' mmask_t bits; col and row from 1.

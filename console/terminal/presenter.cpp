@@ -19,10 +19,15 @@ struct Style {
     short pair = 0;
 };
 
-bool unicodeGlyphs = true;
-Style styles[4];       // the text, then the bars of colours 9, 10 and 11
-int cursorShown = -1;  // -1: not known, after start-up or a suspension
-bool repaintAll = true;
+// What the presenter knows, reset as a whole when the terminal opens.
+struct PresenterState {
+    bool unicodeGlyphs = true;
+    Style styles[4];       // the text, then the bars of colours 9, 10 and 11
+    int cursorShown = -1;  // -1: not known, after start-up or a suspension
+    bool repaintAll = true;
+};
+
+PresenterState shown;
 
 // PC colour numbers have red and blue the other way round from curses'.
 short cursesColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }
@@ -30,8 +35,8 @@ short cursesColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1)
 void drawCell(int row, int col) {
     uint8_t byte = display.cells[row][col];
     int bar = cellHighlight(row + 1, col + 1);
-    const Style& style = styles[bar >= 9 && bar <= 11 ? bar - 8 : 0];
-    if (unicodeGlyphs) {
+    const Style& style = shown.styles[bar >= 9 && bar <= 11 ? bar - 8 : 0];
+    if (shown.unicodeGlyphs) {
         wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(byte)), 0};
         cchar_t cell;
         setcchar(&cell, text, style.attributes, style.pair, nullptr);
@@ -47,8 +52,8 @@ void drawCell(int row, int col) {
 }  // namespace
 
 void setUpPresenter(bool unicode) {
-    unicodeGlyphs = unicode;
-    for (Style& style : styles) style = Style{};
+    shown = PresenterState{};
+    shown.unicodeGlyphs = unicode;
     const char* noColour = std::getenv("NO_COLOR");
     bool colour = has_colors() && !(noColour && *noColour);
     if (colour && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 5) {
@@ -66,41 +71,39 @@ void setUpPresenter(bool unicode) {
             init_pair(2, COLOR_BLACK, COLOR_WHITE);
             init_pair(3, COLOR_BLACK, COLOR_GREEN);
             init_pair(4, COLOR_BLACK, COLOR_CYAN);
-            styles[0].attributes = A_BOLD;
+            shown.styles[0].attributes = A_BOLD;
         }
-        for (short i = 0; i < 4; ++i) styles[i].pair = static_cast<short>(i + 1);
+        for (short i = 0; i < 4; ++i) shown.styles[i].pair = static_cast<short>(i + 1);
     } else {
-        for (int i = 1; i < 4; ++i) styles[i].attributes = A_REVERSE;
+        for (int i = 1; i < 4; ++i) shown.styles[i].attributes = A_REVERSE;
     }
-    cursorShown = -1;
-    repaintAll = true;
 }
 
 void repaintEverything() {
-    repaintAll = true;
-    cursorShown = -1;
+    shown.repaintAll = true;
+    shown.cursorShown = -1;
     clearok(curscr, TRUE);
 }
 
 void presentModel() {
-    bool changed = repaintAll || display.cursorChanged;
+    bool changed = shown.repaintAll || display.cursorChanged;
     for (int row = 0; row < screenRows; ++row) {
-        if (!repaintAll && !display.rowChanged[row]) continue;
+        if (!shown.repaintAll && !display.rowChanged[row]) continue;
         for (int col = 0; col < screenCols; ++col) drawCell(row, col);
         display.rowChanged[row] = false;
         changed = true;
     }
     display.cursorChanged = false;
-    repaintAll = false;
+    shown.repaintAll = false;
     if (!changed) return;  // nothing to send: an idle pass writes nothing
     bool show = display.cursorVisible;
     leaveok(stdscr, show ? FALSE : TRUE);
     if (show) wmove(stdscr, display.cursorRow - 1, std::min(display.cursorCol, screenCols) - 1);
     wnoutrefresh(stdscr);
     doupdate();
-    if (cursorShown != static_cast<int>(show)) {
+    if (shown.cursorShown != static_cast<int>(show)) {
         curs_set(show ? 1 : 0);
-        cursorShown = show;
+        shown.cursorShown = show;
     }
 }
 
@@ -131,9 +134,9 @@ void showSizeNotice(int lines, int cols) {
     leaveok(stdscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
-    if (cursorShown != 0) {
+    if (shown.cursorShown != 0) {
         curs_set(0);
-        cursorShown = 0;
+        shown.cursorShown = 0;
     }
-    repaintAll = true;
+    shown.repaintAll = true;
 }

@@ -1,6 +1,7 @@
-// The terminal back end: ncurses shows the display model and reads the
-// keyboard and the mouse, and the program waits here between passes: without
-// limit while nothing happens, paced while a mouse button is held.
+// The terminal back end: ncurses shows the display model and hands over the
+// terminal's bytes, which are decoded here in one pass (input.cpp), and the
+// program waits here between passes: without limit while nothing happens,
+// paced while a mouse button is held.
 #include "console/terminal/terminal.h"
 
 #include <curses.h>
@@ -23,6 +24,7 @@
 #include "console/backend.h"
 #include "console/display.h"
 #include "console/mouse_driver.h"
+#include "console/process.h"
 #include "console/terminal/input.h"
 
 namespace {
@@ -33,28 +35,52 @@ constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
 constexpr char mouseModesOff[] = "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l";
 // The keypad as on the PC: digits with Num Lock on, the cursor keys without.
 constexpr char numericKeypad[] = "\x1b>";
-// Codes for the fallback key sequences, above any that ncurses hands out.
-constexpr int firstFallbackCode = 0x7000;
 
-SCREEN* terminalScreen = nullptr;
-FILE* inFile = nullptr;
-FILE* outFile = nullptr;
-int inFd = -1;
-int outFd = -1;
-bool mouseOn = false;
-bool tooSmall = false;
-InputParser parser;
-HostMouse host;
-// What leaving the terminal sends after ncurses is done: where the terminal
-// has no alternate screen, the editor's last screen is cleared away.
-std::string leaveBytes;
+// Everything the back end knows of the terminal it has open, reset as a
+// whole when it opens.
+struct TerminalState {
+    SCREEN* screen = nullptr;
+    FILE* inFile = nullptr;
+    FILE* outFile = nullptr;
+    int inFd = -1;
+    int outFd = -1;
+    bool mouseOn = false;
+    bool tooSmall = false;
+    bool unicodeInput = true;  // the locale's character set is UTF-8
+    // Bytes from the terminal, decoded up to decodedTo: a sequence begun
+    // waits here for its rest. A paste is read a piece at a time.
+    std::string pending;
+    size_t decodedTo = 0;
+    HostMouse host;
+    // What leaving the terminal sends after ncurses is done: where the
+    // terminal has no alternate screen, the editor's last screen is cleared away.
+    std::string leaveBytes;
+    // ncurses' own reports (gpm), to be taken one by one as the others are.
+    std::deque<MouseReport> cursesReports;
+    // What a crash puts back, made ready in advance: the handler may only
+    // write and set modes.
+    termios modesBefore{};
+    bool haveModesBefore = false;
+    char crashBytes[512] = {};
+    size_t crashLength = 0;
+};
+
+TerminalState term;
+constexpr size_t readPiece = 4096;
+
+// A copy of this, not a temporary: GCC's -O3 takes a moved-from temporary's
+// strings for uninitialised.
+void resetTerminalState() {
+    static const TerminalState fresh;
+    term = fresh;
+}
 
 enum class Read { got, timedOut, interrupted, hungUp };
 
 void writeRaw(const char* bytes) {
     size_t length = std::strlen(bytes);
     while (length > 0) {
-        ssize_t n = write(outFd, bytes, length);
+        ssize_t n = write(term.outFd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         bytes += n;
@@ -99,11 +125,20 @@ std::string leavingBytes() {
     return bytes + (clear.empty() ? capability("home") + capability("ed") : clear);
 }
 
+// The crash path's work: the reset bytes, then the modes as they were.
+void resetAfterCrash() {
+    if (term.crashLength > 0) {
+        ssize_t written = write(term.outFd, term.crashBytes, term.crashLength);
+        (void)written;
+    }
+    if (term.haveModesBefore) tcsetattr(term.inFd, TCSANOW, &term.modesBefore);
+}
+
 // What puts the terminal back after a crash, made ready in advance.
 std::string crashResetBytes() {
     std::string bytes = mouseModesOff;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
-    return bytes + leaveBytes;
+    return bytes + term.leaveBytes;
 }
 
 // A size that the terminal does not know (0), as a serial line gives it:
@@ -118,7 +153,7 @@ int sizeNotKnown(const char* name, int screen) {
 // The terminal's size as it says.
 void terminalSize(int& lines, int& cols) {
     winsize size{};
-    if (ioctl(outFd, TIOCGWINSZ, &size) != 0 && ioctl(inFd, TIOCGWINSZ, &size) != 0) size = winsize{};
+    if (ioctl(term.outFd, TIOCGWINSZ, &size) != 0 && ioctl(term.inFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     lines = size.ws_row == 0 ? sizeNotKnown("LINES", screenRows) : size.ws_row;
     cols = size.ws_col == 0 ? sizeNotKnown("COLUMNS", screenCols) : size.ws_col;
 }
@@ -133,30 +168,26 @@ void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
     cursesCols = std::min(cols, screenCols + 1);
 }
 
+// The table of key sequences: the terminal's own strings first, then the
+// fallbacks for what its description lacks. ncurses decodes nothing itself
+// (no keypad mode): every byte comes here, in one pass.
 void setUpKeys() {
-    clearKeyBindings();
-    for (const auto& [name, key] : extendedKeyNames()) {
+    std::vector<std::pair<std::string, KeyRef>> sequences;
+    for (const auto& [name, key] : terminfoKeyNames()) {
         // One look-up each: a name the terminal made up is found by a search
         // through all of them.
-        const char* sequence = tigetstr(name.c_str());
-        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-        int code = key_defined(sequence);
-        if (code > 0) bindKeyCode(code, key);
+        std::string sequence = capability(name.c_str());
+        if (!sequence.empty()) sequences.push_back({sequence, key});
     }
-    int next = firstFallbackCode;
-    for (const auto& [sequence, key] : fallbackKeySequences()) {
-        int code = key_defined(sequence.c_str());
-        if (code > 0) {
-            if (keyCodeRef(code).mod == Modifier::none) bindKeyCode(code, key);
-        } else if (code == 0 && define_key(sequence.c_str(), next) == OK) {
-            bindKeyCode(next++, key);
-        }
-    }
-    // Mouse reports in either form are decoded here: ncurses' own decoding
-    // muddles reports that arrive together, and drops what a motion report
-    // says about the buttons. Its mouse stays for the Linux console's gpm.
-    for (const char* report : {"\x1b[<", "\x1b[M"})
-        if (key_defined(report) == KEY_MOUSE) define_key(report, 0);
+    for (const auto& entry : fallbackKeySequences()) sequences.push_back(entry);
+    setKeySequences(sequences);
+}
+
+// The cursor keys in the terminal's keypad-transmit mode, whose strings its
+// description gives, and the keypad as on the PC: digits with Num Lock on.
+void writeKeypadModes() {
+    writeRaw(capability("smkx").c_str());
+    writeRaw(numericKeypad);
 }
 
 void adaptToSize() {
@@ -167,47 +198,60 @@ void adaptToSize() {
     if (cursesLines != LINES || cursesCols != COLS) resize_term(cursesLines, cursesCols);
     if (lines < screenRows || cols < screenCols) {
         // Nothing under the pointer can be seen: no held button acts on.
-        if (host.buttons != 0) {
-            host.buttons = 0;
+        if (term.host.buttons != 0) {
+            term.host.buttons = 0;
             mouseHostReleaseAll();
         }
-        tooSmall = true;
+        term.tooSmall = true;
         showSizeNotice(lines, cols);
         return;
     }
-    tooSmall = false;
+    term.tooSmall = false;
     repaintEverything();
 }
 
-void suspend() {
-    writeRaw(mouseModesOff);
-    endwin();
-    writeRaw(leaveBytes.c_str());
-    stopForSuspend();
-    // Continued: ncurses takes its modes back at the next refresh, the rest is ours.
-    keypad(stdscr, TRUE);
+// The terminal as the editor needs it, whatever happened to it meanwhile: after
+// endwin, ncurses takes its modes back at the next refresh, the rest is ours;
+// every cell is sent again.
+void takeTerminalBack() {
     repaintEverything();
     doupdate();
-    writeRaw(numericKeypad);
-    if (mouseOn) writeRaw(mouseModesOn);
+    writeKeypadModes();
+    if (term.mouseOn) writeRaw(mouseModesOn);
     adaptToSize();
     backendPresent();
 }
 
+void suspend() {
+    writeRaw(mouseModesOff);
+    writeRaw(capability("rmkx").c_str());
+    endwin();
+    writeRaw(term.leaveBytes.c_str());
+    stopProcess();
+    takeTerminalBack();
+}
+
+// Continued after a stop that was not ours (SIGSTOP): the shell has had the
+// terminal meanwhile, its modes and its output on the editor's screen.
+void continueAfterStop() {
+    endwin();
+    takeTerminalBack();
+}
+
 // Ready with nothing waiting: the end of the input if a read says so. A
-// byte that came meanwhile goes back to ncurses; readiness with nothing at
-// all is let pass after a pause, so that it cannot spin.
+// byte that came meanwhile is kept; readiness with nothing at all is let
+// pass after a pause, so that it cannot spin.
 bool inputEnded() {
-    int flags = fcntl(inFd, F_GETFL);
+    int flags = fcntl(term.inFd, F_GETFL);
     if (flags < 0) return false;
-    fcntl(inFd, F_SETFL, flags | O_NONBLOCK);
+    fcntl(term.inFd, F_SETFL, flags | O_NONBLOCK);
     unsigned char byte = 0;
-    ssize_t got = read(inFd, &byte, 1);
+    ssize_t got = read(term.inFd, &byte, 1);
     int error = errno;
-    fcntl(inFd, F_SETFL, flags);
+    fcntl(term.inFd, F_SETFL, flags);
     if (got == 0) return true;
     if (got == 1) {
-        ungetch(byte);
+        term.pending += static_cast<char>(byte);
         return false;
     }
     if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return true;
@@ -216,61 +260,43 @@ bool inputEnded() {
     return false;
 }
 
-// Characters are put together here from ncurses' bytes: its own wide read
-// takes up to a dozen bytes after one it cannot decode and drops them all,
-// a key among them. Here only the bytes that begin no character are dropped.
-std::string characterBytes;  // a character begun, not yet complete
-
-bool decodeCharacter(TermInput& input) {
-    while (!characterBytes.empty()) {
-        wchar_t ch = 0;
-        mbstate_t state{};
-        size_t used = mbrtowc(&ch, characterBytes.data(), characterBytes.size(), &state);
-        if (used == static_cast<size_t>(-2)) return false;  // the rest is to come
-        if (used == static_cast<size_t>(-1)) {
-            characterBytes.erase(0, 1);  // what follows may begin one
-            continue;
-        }
-        characterBytes.erase(0, std::max<size_t>(used, 1));
-        input.kind = TermInput::character;
-        input.value = static_cast<int>(ch);
-        return true;
-    }
-    return false;
-}
-
-// One input from ncurses, waiting up to timeoutMs for it (-1: no limit).
-Read readInput(int timeoutMs, TermInput& input) {
+// What has come from ncurses into pending, waiting up to timeoutMs for it
+// (-1: no limit); keyCode holds a code that ncurses hands over itself.
+Read readInput(int timeoutMs, int& keyCode) {
+    keyCode = 0;
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        if (decodeCharacter(input)) return Read::got;
-        int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
-        if (got > 0xFF) {
-            characterBytes.clear();  // a key cuts a character short
-            input.kind = TermInput::keyCode;
-            input.value = got;
-            return Read::got;
+        size_t before = term.pending.size();
+        for (;;) {
+            int got = wgetch(stdscr);  // never waits: what ncurses has, or what has arrived
+            if (got == ERR) break;
+            if (got > 0xFF) {
+                keyCode = got;
+                return Read::got;
+            }
+            term.pending += static_cast<char>(got);
+            if (term.pending.size() - before >= readPiece) break;
         }
-        if (got != ERR) {
-            characterBytes += static_cast<char>(got);
-            continue;
-        }
-        // A character's bytes come in one write: those that have not come
-        // with the first of them do not come.
-        characterBytes.clear();
-        // Also when the time is up: a resize or a stop that waits comes in here.
+        if (term.pending.size() > before) return Read::got;
+        // Also when the time is up: a resize or a stop that waits comes in
+        // here. The wake-up is there for a signal that came before the wait.
         int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        pollfd ready{inFd, POLLIN, 0};
+        pollfd ready[2] = {{term.inFd, POLLIN, 0}, {processWakeFd(), POLLIN, 0}};
         timespec span{wait / 1000, (wait % 1000) * 1000000L};
-        int n = ppoll(&ready, 1, wait < 0 ? nullptr : &span, waitSignalMask());
+        int n = ppoll(ready, ready[1].fd >= 0 ? 2 : 1, wait < 0 ? nullptr : &span, processWaitMask());
         if (n < 0) return errno == EINTR ? Read::interrupted : Read::hungUp;
         if (n == 0) return Read::timedOut;
-        // Only the terminal saying so is a hang-up: ncurses also answers ERR
-        // after bytes it could not decode, however many of them come.
-        if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
+        if (ready[1].revents & POLLIN) {
+            takeWake();
+            return Read::interrupted;
+        }
+        // Only the terminal saying so is a hang-up: readiness with nothing to
+        // read is looked at once more.
+        if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Read::hungUp;
         int waiting = 0;
-        if (ioctl(inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
+        if (ioctl(term.inFd, FIONREAD, &waiting) == 0 && waiting == 0) {
             if (inputEnded()) return Read::hungUp;
+            if (term.pending.size() > before) return Read::got;
             if (wait == 0) return Read::timedOut;
         }
     }
@@ -279,40 +305,51 @@ Read readInput(int timeoutMs, TermInput& input) {
 // The next event that means something, within timeoutMs.
 Read nextEvent(int timeoutMs, TermEvent& event) {
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    bool expired = false;
     for (;;) {
-        int pending = parserWaitMs(parser);
-        int wait = pending >= 0 ? pending : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
-        TermInput input;
-        Read read = readInput(wait, input);
-        if (read == Read::got) {
-            event = parseInput(parser, input);
-        } else if (read == Read::timedOut && pending >= 0) {
-            event = parserTimeout(parser);
-        } else {
+        std::string_view rest = std::string_view(term.pending).substr(term.decodedTo);
+        DecodeStep decoded = decodeBytes(rest, expired, term.unicodeInput);
+        expired = false;
+        if (decoded.used > 0) {
+            term.decodedTo += decoded.used;
+            event = decoded.event;
+            if (event.kind != TermEvent::nothing) return Read::got;
+            continue;
+        }
+        // Empty, or a sequence begun: its rest may take a little while.
+        // What is left is a few bytes at most.
+        term.pending.erase(0, term.decodedTo);
+        term.decodedTo = 0;
+        int begun = decodeWaitMs(term.pending, get_escdelay());
+        int wait = begun >= 0 ? begun : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        int keyCode = 0;
+        Read read = readInput(wait, keyCode);
+        if (read == Read::got && keyCode != 0) {
+            event = keyCodeEvent(keyCode);
+            if (event.kind != TermEvent::nothing) return Read::got;
+        } else if (read == Read::timedOut && begun >= 0) {
+            expired = true;
+        } else if (read != Read::got) {
             return read;
         }
-        if (event.kind != TermEvent::nothing) return Read::got;
     }
 }
 
 // A report as the state the driver takes: the buttons down after it, those
 // that went down in it, and the pointer's cell in display pixels.
 HostEvent mouseEvent(const MouseReport& report) {
-    applyMouseReport(host, report);
+    applyMouseReport(term.host, report);
     HostEvent event;
     event.kind = HostEvent::mouseReport;
-    event.buttons = host.buttons;
+    event.buttons = term.host.buttons;
     event.pressed = report.pressed;
     // Beyond the screen on a larger terminal as well: the driver ignores it there.
-    event.x = (host.col - 1) * cellWidth;
-    event.y = (host.row - 1) * cellHeight;
+    event.x = (term.host.col - 1) * cellWidth;
+    event.y = (term.host.row - 1) * cellHeight;
     return event;
 }
 
-// ncurses' own reports (gpm) wait here to be taken one by one, as the
-// others are; ncurses queues them newest first.
-std::deque<MouseReport> cursesReports;
-
+// ncurses queues its own reports newest first.
 void queueCursesMouse() {
     MEVENT event;
     std::vector<MouseReport> reports;
@@ -320,7 +357,7 @@ void queueCursesMouse() {
         MouseReport report;
         if (mouseFromCurses(event.bstate, event.x + 1, event.y + 1, report)) reports.push_back(report);
     }
-    cursesReports.insert(cursesReports.end(), reports.rbegin(), reports.rend());
+    term.cursesReports.insert(term.cursesReports.end(), reports.rbegin(), reports.rend());
 }
 
 // ncurses takes LINES and COLUMNS before the terminal's own size: it starts
@@ -336,7 +373,7 @@ SCREEN* newCursesScreen(const char* termName) {
         if (const char* value = std::getenv(names[i])) saved[i] = value;
         setenv(names[i], std::to_string(values[i]).c_str(), 1);
     }
-    SCREEN* screen = newterm(termName, outFile, inFile);
+    SCREEN* screen = newterm(termName, term.outFile, term.inFile);
     if (screen) {
         // ncurses 6.4 flushes its output at every cursor movement until the
         // screen has once been left and entered again, as after a
@@ -362,29 +399,32 @@ int waitMs(std::optional<TimePoint> deadline) { return deadline ? millisecondsUn
 }  // namespace
 
 void terminalOpen(const char* termName, int inputFd, int outputFd) {
-    if (terminalScreen) return;
-    inFd = inputFd;
-    outFd = outputFd;
+    if (term.screen) return;
+    resetTerminalState();
+    term.inFd = inputFd;
+    term.outFd = outputFd;
     // The user's character set for ncurses, and nothing else of the locale:
     // numbers keep their decimal point, messages stay in the program's own
     // language, and the other categories would only cost time at each start.
     std::setlocale(LC_CTYPE, "");
     bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::string problem = terminalTypeProblem(termName, outFd);
+    std::string problem = terminalTypeProblem(termName, term.outFd);
     if (!problem.empty()) throw ProgramEnd{1, "TERM=" + printable(termName) + ": " + problem};
     // Before ncurses starts, so that it leaves these signals to us.
-    installSignalHandlers(inFd, outFd);
-    inFile = fdopen(dup(inFd), "r");
-    outFile = fdopen(dup(outFd), "w");
-    if (inFile && outFile) terminalScreen = newCursesScreen(termName);
-    if (!terminalScreen) {
-        if (inFile) std::fclose(inFile);
-        if (outFile) std::fclose(outFile);
-        inFile = outFile = nullptr;
-        restoreSignalHandlers();
+    term.haveModesBefore = tcgetattr(term.inFd, &term.modesBefore) == 0;
+    processStart();
+    processTakeTerminalSignals();
+    term.inFile = fdopen(dup(term.inFd), "r");
+    term.outFile = fdopen(dup(term.outFd), "w");
+    if (term.inFile && term.outFile) term.screen = newCursesScreen(termName);
+    if (!term.screen) {
+        if (term.inFile) std::fclose(term.inFile);
+        if (term.outFile) std::fclose(term.outFile);
+        term.inFile = term.outFile = nullptr;
+        processStop();
         throw ProgramEnd{1, "TERM=" + printable(termName) + ": the terminal cannot be opened"};
     }
-    set_term(terminalScreen);
+    set_term(term.screen);
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     // cbreak, not raw: Ctrl+C and Ctrl+Z do what they do in any terminal
     // program. Flow control goes, so that Ctrl+S cannot freeze the screen.
@@ -393,61 +433,60 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     nonl();
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
-    keypad(stdscr, TRUE);
+    keypad(stdscr, FALSE);
     wtimeout(stdscr, 0);
     leaveok(stdscr, TRUE);
     // Every presentation goes out whole: one cut short by waiting input would
     // stay so while an entry waits and mouse reports keep coming.
     typeahead(-1);
     termios modes;
-    if (tcgetattr(outFd, &modes) == 0) {
+    if (tcgetattr(term.outFd, &modes) == 0) {
         modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        tcsetattr(outFd, TCSANOW, &modes);
+        tcsetattr(term.outFd, TCSANOW, &modes);
         def_prog_mode();
     }
-    writeRaw(numericKeypad);
+    writeKeypadModes();
     setUpKeys();
-    leaveBytes = leavingBytes();
-    setCrashReset(crashResetBytes());
+    term.leaveBytes = leavingBytes();
+    std::string crashBytes = crashResetBytes();
+    term.crashLength = std::min(crashBytes.size(), sizeof term.crashBytes);
+    std::memcpy(term.crashBytes, crashBytes.data(), term.crashLength);
+    setCrashWork(resetAfterCrash);
     setUpPresenter(unicode);
-    parser = InputParser{};
-    host = HostMouse{};
-    mouseOn = false;
-    characterBytes.clear();
+    term.unicodeInput = unicode;
     static bool atExitSet = false;
     if (!atExitSet) atExitSet = std::atexit(backendClose) == 0;
     adaptToSize();
 }
 
 void backendOpen() {
-    if (terminalScreen) return;
+    if (term.screen) return;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw ProgramEnd{1, "standard input and output must be a terminal"};
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) throw ProgramEnd{1, "TERM is not set: cannot tell what terminal this is"};
-    terminalOpen(term, STDIN_FILENO, STDOUT_FILENO);
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) throw ProgramEnd{1, "TERM is not set: cannot tell what terminal this is"};
+    terminalOpen(type, STDIN_FILENO, STDOUT_FILENO);
 }
 
 void backendClose() {
-    if (!terminalScreen) return;
+    if (!term.screen) return;
     endwin();  // out of the alternate screen, the cursor shown, the modes as they were
     writeRaw(mouseModesOff);
-    writeRaw(leaveBytes.c_str());
-    delscreen(terminalScreen);
-    terminalScreen = nullptr;
-    std::fclose(inFile);
-    std::fclose(outFile);
-    inFile = outFile = nullptr;
-    restoreSignalHandlers();
-    clearKeyBindings();
-    cursesReports.clear();
-    mouseOn = false;
-    tooSmall = false;
+    writeRaw(capability("rmkx").c_str());
+    writeRaw(term.leaveBytes.c_str());
+    delscreen(term.screen);
+    term.screen = nullptr;
+    std::fclose(term.inFile);
+    std::fclose(term.outFile);
+    term.inFile = term.outFile = nullptr;
+    processStop();
+    setKeySequences({});
+    resetTerminalState();
 }
 
 void backendPresent() {
-    if (!terminalScreen) return;
-    if (tooSmall) {
+    if (!term.screen) return;
+    if (term.tooSmall) {
         display.rowChanged.fill(false);
         display.cursorChanged = false;
         return;
@@ -456,18 +495,17 @@ void backendPresent() {
 }
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
-    if (!terminalScreen) throw ProgramEnd{1, "the terminal is not open"};
-    // Not while presenting: an end signal must still get a write to a
-    // terminal that does not take it out of the way.
+    if (!term.screen) throw ProgramEnd{1, "the terminal is not open"};
+    // An end signal also cuts a write short that a terminal does not take.
     backendPresent();
-    struct Held {
-        Held() { holdEndSignals(true); }
-        ~Held() { holdEndSignals(false); }
-    } held;
     for (;;) {
         if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
-        if (takeSuspendRequest()) {
+        if (takeStopRequest()) {
             suspend();
+            continue;
+        }
+        if (takeContinued()) {
+            continueAfterStop();
             continue;
         }
         if (takeResizeRequest()) {
@@ -477,10 +515,10 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         }
         TermEvent event;
         Read read = Read::got;
-        if (!cursesReports.empty()) {
+        if (!term.cursesReports.empty()) {
             event.kind = TermEvent::mouseReport;
-            event.mouse = cursesReports.front();
-            cursesReports.pop_front();
+            event.mouse = term.cursesReports.front();
+            term.cursesReports.pop_front();
         } else {
             read = nextEvent(waitMs(deadline), event);
         }
@@ -493,7 +531,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         switch (event.kind) {
         case TermEvent::keyText:
             // Too small to be seen: only Q gets through, as the notice says.
-            if (tooSmall && (wait == KeyWait::entry || (event.key != "q" && event.key != "Q"))) continue;
+            if (term.tooSmall && (wait == KeyWait::entry || (event.key != "q" && event.key != "Q"))) continue;
             return HostEvent{HostEvent::keyPressed, event.key};
         case TermEvent::resize:
             adaptToSize();
@@ -501,7 +539,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
             continue;
         case TermEvent::cursesMouse: queueCursesMouse(); continue;
         case TermEvent::mouseReport:
-            if (!mouseOn || tooSmall) continue;
+            if (!term.mouseOn || term.tooSmall) continue;
             if (event.mouse.wheel != 0) {
                 std::string key = mouseWheelKey(event.mouse.wheel, (event.mouse.col - 1) * cellWidth,
                                                 (event.mouse.row - 1) * cellHeight);
@@ -510,8 +548,8 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
             }
             return mouseEvent(event.mouse);
         case TermEvent::focusOut:
-            if (host.buttons == 0) continue;
-            host.buttons = 0;
+            if (term.host.buttons == 0) continue;
+            term.host.buttons = 0;
             {
                 HostEvent lost;
                 lost.kind = HostEvent::focusLost;
@@ -522,20 +560,22 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     }
 }
 
+void backendRepaintAll() {
+    if (term.screen && !term.tooSmall) repaintEverything();
+}
+
 bool backendMouseEnable() {
-    if (!terminalScreen) return false;
+    if (!term.screen) return false;
     mmask_t granted = mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     if (granted == 0 || !has_mouse()) {
         if (granted != 0) mousemask(0, nullptr);
-        mouseOn = false;
+        term.mouseOn = false;
         return false;
     }
     mouseinterval(0);
     writeRaw(mouseModesOn);  // after ncurses' own, which it has sent: the last one set counts
-    mouseOn = true;
-    host = HostMouse{};
-    cursesReports.clear();
+    term.mouseOn = true;
+    term.host = HostMouse{};
+    term.cursesReports.clear();
     return true;
 }
-
-int backendPendingSignal() { return pendingEndSignal(); }

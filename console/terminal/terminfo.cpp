@@ -14,18 +14,3 @@ std::string terminalTypeProblem(const char* termName, int fd) {
     del_curterm(cur_term);
     return addressable ? "" : "this terminal cannot show a full screen";
 }
-
-void fitLargerTerminal(bool larger) {
-    static TERMINAL* described = nullptr;
-    static NCURSES_SBOOL ownNewlineGlitch = 0, ownColourErase = 0;
-    if (!cur_term) return;
-    if (cur_term != described) {
-        described = cur_term;
-        ownNewlineGlitch = eat_newline_glitch;
-        ownColourErase = back_color_erase;
-    }
-    // With the glitch, a character written in the last column leaves the
-    // cursor where ncurses does not know it, so the next move is absolute.
-    eat_newline_glitch = larger ? TRUE : ownNewlineGlitch;
-    back_color_erase = larger ? FALSE : ownColourErase;
-}

@@ -3,8 +3,16 @@
 # program links SDL2, so a terminal-only install pulls in no graphics libraries.
 find_package(Threads REQUIRED)
 
-add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp)
+add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp
+                                  console/window/window_manager.cpp)
 target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
+# On X, whether a window manager is there: without one, full screen is the
+# window's own doing.
+find_package(X11 QUIET)
+if(X11_FOUND)
+  target_link_libraries(msnedit_window PUBLIC X11::X11)
+  target_compile_definitions(msnedit_window PRIVATE MSNEDIT_X11=1)
+endif()
 
 add_executable(msnedit-window core/main.cpp)
 target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_window_render msnedit_window)
@@ -32,7 +40,8 @@ msnedit_deb_package(
     "msnedit-window is the mission file editor msnedit in a window of its own:"
     "the same editor, keys, mouse regions and files, drawn as the 640 x 350"
     "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
-    "a VGA font, one-pixel selection bars and a mouse that points at pixels."
-    "The picture scales with sharp pixels to any window size or full screen."
-  COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/console-fonts.copyright)
+    "the IBM EGA's 8 x 14 ROM font, one-pixel selection bars and a mouse that"
+    "points at pixels. The picture is shown at the largest whole scale that"
+    "fits the window or the full screen."
+  COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/rom-font.copyright)
 

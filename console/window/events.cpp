@@ -33,17 +33,19 @@ const struct {
 };
 
 // The keypad's digit keys and its point: with Num Lock off (or Shift
-// reversing it) they are the cursor keys, as on the PC.
+// reversing it) they are the cursor keys, as on the PC, otherwise their
+// characters.
 const struct {
     SDL_Scancode code;
     BaseKey base;
+    char typed;
 } keypadKeys[] = {
-    {SDL_SCANCODE_KP_0, BaseKey::insert},   {SDL_SCANCODE_KP_1, BaseKey::end},
-    {SDL_SCANCODE_KP_2, BaseKey::down},     {SDL_SCANCODE_KP_3, BaseKey::pageDown},
-    {SDL_SCANCODE_KP_4, BaseKey::left},     {SDL_SCANCODE_KP_5, BaseKey::centre},
-    {SDL_SCANCODE_KP_6, BaseKey::right},    {SDL_SCANCODE_KP_7, BaseKey::home},
-    {SDL_SCANCODE_KP_8, BaseKey::up},       {SDL_SCANCODE_KP_9, BaseKey::pageUp},
-    {SDL_SCANCODE_KP_PERIOD, BaseKey::del},
+    {SDL_SCANCODE_KP_0, BaseKey::insert, '0'},   {SDL_SCANCODE_KP_1, BaseKey::end, '1'},
+    {SDL_SCANCODE_KP_2, BaseKey::down, '2'},     {SDL_SCANCODE_KP_3, BaseKey::pageDown, '3'},
+    {SDL_SCANCODE_KP_4, BaseKey::left, '4'},     {SDL_SCANCODE_KP_5, BaseKey::centre, '5'},
+    {SDL_SCANCODE_KP_6, BaseKey::right, '6'},    {SDL_SCANCODE_KP_7, BaseKey::home, '7'},
+    {SDL_SCANCODE_KP_8, BaseKey::up, '8'},       {SDL_SCANCODE_KP_9, BaseKey::pageUp, '9'},
+    {SDL_SCANCODE_KP_PERIOD, BaseKey::del, '.'},
 };
 
 // The PC's variant for the modifiers held; Alt wins over Ctrl over Shift,
@@ -105,11 +107,17 @@ KeyPress decodeKeyDown(const SDL_Keysym& keysym) {
         if (key.code == code) {
             bool numLock = (mod & KMOD_NUM) != 0, shift = (mod & KMOD_SHIFT) != 0;
             // Alt with the keypad made a character from its code on the PC:
-            // nothing here. Digits come as typed text.
-            if (variant == Modifier::ctrl)
+            // nothing here. With Num Lock on, digits come as typed text; with
+            // Shift reversing it, from the key itself, since layouts type
+            // nothing there or something else, and the text is dropped.
+            if (variant == Modifier::ctrl) {
                 press.key = keyRefText(KeyRef{key.base, Modifier::ctrl});
-            else if ((variant == Modifier::plain || variant == Modifier::shift) && numLock == shift)
+            } else if ((variant == Modifier::plain || variant == Modifier::shift) && numLock == shift) {
                 press.key = keyRefText(KeyRef{key.base, Modifier::plain});
+            } else if (variant == Modifier::shift) {
+                press.key = std::string(1, key.typed);
+                press.dropText = true;
+            }
             return press;
         }
     if (code == SDL_SCANCODE_PRINTSCREEN && variant == Modifier::ctrl) {
@@ -156,16 +164,14 @@ int pcButtons(Uint32 sdlMask) {
 PictureRect pictureRect(int outputWidth, int outputHeight) {
     PictureRect rect;
     if (outputWidth <= 0 || outputHeight <= 0) return rect;
-    // The whole-pixel size that fits: width to height as 640 to 350.
-    if (static_cast<long>(outputWidth) * screenHeight <= static_cast<long>(outputHeight) * screenWidth) {
-        rect.w = outputWidth;
-        rect.h = std::max(1, static_cast<int>(static_cast<long>(outputWidth) * screenHeight / screenWidth));
-    } else {
-        rect.h = outputHeight;
-        rect.w = std::max(1, static_cast<int>(static_cast<long>(outputHeight) * screenWidth / screenHeight));
-    }
-    rect.x = (outputWidth - rect.w) / 2;
-    rect.y = (outputHeight - rect.h) / 2;
+    // Whole pixels only: a scale between two would draw some pixel lines
+    // one output pixel thicker than others. Below 1 nothing is scaled
+    // down, as it would drop lines; the picture then starts at the edge.
+    int scale = std::max(1, std::min(outputWidth / screenWidth, outputHeight / screenHeight));
+    rect.w = screenWidth * scale;
+    rect.h = screenHeight * scale;
+    rect.x = std::max(0, (outputWidth - rect.w) / 2);
+    rect.y = std::max(0, (outputHeight - rect.h) / 2);
     return rect;
 }
 
@@ -181,11 +187,6 @@ int openingScale(int roomWidth, int roomHeight) {
 }
 
 std::string titleText(const std::string& name) {
-    std::vector<char32_t> chars;
-    bool utf8 = decodeUtf8(name, chars);
-    if (utf8)
-        for (char32_t ch : chars) utf8 = utf8 && !isControl(ch);
-    if (utf8) return name;
     std::string text;
     for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
     return text;

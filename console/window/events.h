@@ -13,8 +13,8 @@
 struct KeyPress {
     std::string key;                // the key text, "" for none
     bool toggleFullScreen = false;  // Alt+Enter: the window's own key, never the editor's
-    // Ctrl or Alt was held: the text SDL types for the same press (Alt+x
-    // types "x") is not typed as well.
+    // Ctrl or Alt was held, or the key gave its character itself: the text
+    // SDL types for the same press (Alt+x types "x") is not typed as well.
     bool dropText = false;
 };
 
@@ -26,8 +26,8 @@ std::vector<std::string> decodeTextInput(const char* utf8);
 int pcButton(int sdlButton);
 int pcButtons(Uint32 sdlMask);
 
-// Where the picture lies in an output of this many pixels: as large as fits,
-// keeping its shape, centred; the rest is letterbox.
+// Where the picture lies in an output of this many pixels: at the largest
+// whole scale that fits (at least 1), centred; the rest is letterbox.
 struct PictureRect {
     int x = 0, y = 0, w = screenWidth, h = screenHeight;
 };
@@ -39,6 +39,6 @@ void pointToPicture(const PictureRect& rect, double pixelsPerPointX, double pixe
 // The largest whole scale at which the picture fits in this room, at least 1.
 int openingScale(int roomWidth, int roomHeight);
 
-// A document name for a window title: as it stands when it is UTF-8 without
-// control characters, else each byte as its code page 437 character.
+// A document name for a window title: each byte as the code page 437
+// character that the file box shows (control bytes as their pictures).
 std::string titleText(const std::string& name);

@@ -34,7 +34,7 @@ void renderFrame(const DisplayModel& model, bool cursorOn, Frame& frame) {
             int y = row * cellHeight + line;
             uint8_t* out = &frame[y * screenWidth];
             for (int col = 0; col < screenCols; ++col)
-                std::memcpy(out + col * cellWidth, spans[vgaFont[cells[col]][line]].data(), cellWidth);
+                std::memcpy(out + col * cellWidth, spans[romFont[cells[col]][line]].data(), cellWidth);
             if (!model.rowHasPixels[row]) continue;
             const auto& painted = model.painted[y];
             const auto& pixels = model.pixels[y];

@@ -1,6 +1,6 @@
 # The window's picture of the display model, without any graphics library:
-# the glyph table generated from the system's VGA console fonts, and the
-# frame renderer. Then the back end and its program (backend.cmake).
+# the glyph table generated from the ROM font, and the frame renderer. Then
+# the back end and its program (backend.cmake).
 #
 # The window is built where what it needs is found (MSNEDIT_WINDOW AUTO), or
 # always (ON: configure fails naming what is missing), or never (OFF); the
@@ -11,31 +11,28 @@ if(MSNEDIT_WINDOW STREQUAL OFF)
   return()
 endif()
 
-# Debian's console-setup-linux: its console fonts are public domain.
-set(MSNEDIT_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts for the window")
-# Every byte takes its picture from the first of these that draws it: the VGA
-# font itself; the VGA font of the full Greek set, which has the double box
-# lines that Uni2-VGA14 draws only as single ones (and the triangles that
-# stand in for the pointers of 0x10 and 0x11); then, for the five pictures
-# no VGA font has, the fixed font of the same family.
-set(window_fonts Uni2-VGA14 FullGreek-VGA14 Uni2-Fixed14)
+# The IBM EGA's 8 x 14 ROM font, as Debian's fonts-pc has it in outlines on a
+# pixel grid (CC BY-SA 4.0), read at build time with FreeType.
+set(MSNEDIT_ROM_FONT /usr/share/fonts/pc/Px_IBM_EGA8.ttf CACHE FILEPATH "The 8 x 14 ROM font for the window's glyphs")
 
 set(window_missing)
-foreach(font ${window_fonts})
-  if(NOT EXISTS ${MSNEDIT_CONSOLE_FONTS}/${font}.psf.gz)
-    list(APPEND window_missing "the font ${MSNEDIT_CONSOLE_FONTS}/${font}.psf.gz (package console-setup-linux)")
-  endif()
-endforeach()
-find_program(GZIP gzip)
-if(NOT GZIP)
-  list(APPEND window_missing "gzip")
+if(NOT EXISTS ${MSNEDIT_ROM_FONT})
+  list(APPEND window_missing "the font ${MSNEDIT_ROM_FONT} (package fonts-pc)")
 endif()
-# The build-time tools alone need no SDL2; a cross build takes them from the
-# build machine's build (cmake/windows.cmake) and needs no zlib.
+# FreeType reads the font at build time, on the build machine: a cross build
+# takes the generator from the build machine's build (cmake/windows.cmake).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(Freetype QUIET)
+  if(NOT FREETYPE_FOUND)
+    list(APPEND window_missing "FreeType (package libfreetype-dev)")
+  endif()
+endif()
+# The build-time tools alone need no SDL2.
 if(NOT MSNEDIT_TOOLS_ONLY)
-  find_package(SDL2 CONFIG QUIET)
+  # 2.26: the wheel's position (SDL_MouseWheelEvent's mouseX and mouseY).
+  find_package(SDL2 2.26 CONFIG QUIET)
   if(NOT TARGET SDL2::SDL2)
-    list(APPEND window_missing "SDL2 (package libsdl2-dev)")
+    list(APPEND window_missing "SDL2 2.26 or later (package libsdl2-dev)")
   endif()
 endif()
 if(NOT CMAKE_CROSSCOMPILING)
@@ -53,34 +50,22 @@ if(window_missing)
   return()
 endif()
 
-set(font_dir ${CMAKE_BINARY_DIR}/window-fonts)
-set(font_files)
-foreach(font ${window_fonts})
-  set(packed ${MSNEDIT_CONSOLE_FONTS}/${font}.psf.gz)
-  add_custom_command(OUTPUT ${font_dir}/${font}.psf
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${font_dir}
-                     COMMAND sh -c "\"$0\" -dc \"$1\" > \"$2\"" ${GZIP} ${packed} ${font_dir}/${font}.psf
-                     DEPENDS ${packed} VERBATIM)
-  list(APPEND font_files ${font_dir}/${font}.psf)
-endforeach()
-
-# The generator runs on the build machine: in a cross build, the one built
-# for it (msnedit_font_gen_command names it either way).
+# The generator runs on the build machine (console/window/host): in a cross
+# build, the one built for it (msnedit_font_gen_command names it either way).
 if(CMAKE_CROSSCOMPILING)
-  set(msnedit_font_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_font_gen)
+  set(msnedit_font_gen_command ${MSNEDIT_HOST_TOOLS}/window-host/msnedit_font_gen)
 else()
-  add_executable(msnedit_font_gen ${CMAKE_SOURCE_DIR}/console/window/font_gen.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp
-                                  ${CMAKE_SOURCE_DIR}/console/utf8.cpp)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/console/window/host ${CMAKE_BINARY_DIR}/window-host)
   set(msnedit_font_gen_command msnedit_font_gen)
 endif()
-set(vga_font_source ${CMAKE_BINARY_DIR}/generated/vga_font.cpp)
-add_custom_command(OUTPUT ${vga_font_source}
+set(rom_font_source ${CMAKE_BINARY_DIR}/generated/rom_font.cpp)
+add_custom_command(OUTPUT ${rom_font_source}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-                   COMMAND ${msnedit_font_gen_command} ${vga_font_source} ${font_files}
-                   DEPENDS ${msnedit_font_gen_command} ${font_files}
-                   COMMENT "Generating the window's glyphs from ${window_fonts}" VERBATIM)
+                   COMMAND ${msnedit_font_gen_command} ${rom_font_source} ${MSNEDIT_ROM_FONT}
+                   DEPENDS ${msnedit_font_gen_command} ${MSNEDIT_ROM_FONT}
+                   COMMENT "Generating the window's glyphs from ${MSNEDIT_ROM_FONT}" VERBATIM)
 
-add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${vga_font_source})
+add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${rom_font_source})
 
 # The program's icon: the editor's own start screen, made at build time by
 # the editor itself (headless) in an empty directory; on the build machine.

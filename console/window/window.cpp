@@ -4,15 +4,10 @@
 // an entry waits, paced while a mouse button is held.
 #include "console/window/window.h"
 
-#ifndef _WIN32
 #include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +19,10 @@
 #include "console/display.h"
 #include "console/mouse_driver.h"
 #include "console/pc_keys.h"
+#include "console/process.h"
 #include "console/window/events.h"
 #include "console/window/framebuffer.h"
+#include "console/window/window_manager.h"
 
 namespace {
 
@@ -45,38 +42,21 @@ bool blinking = false;
 TimePoint nextBlink{};
 std::string shownName;
 int hostButtons = 0;    // PC bits, as the button events left them
-bool dropText = false;  // the press just decoded had Ctrl or Alt
+bool dropText = false;  // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
 
-// End signals: a thread of their own takes them (they are blocked in every
-// other), notes the first and wakes the wait with an event of ours.
-std::atomic<int> pendingSignal{0};
-std::mutex openLock;  // guards sdlReady against the signal thread
+// End signals come in on the main thread (the process layer notes them),
+// where they also cut a blocking read short. A thread of ours, started with
+// them blocked as SDL's are, passes the process layer's wake-up on as an
+// event of ours, so that SDL's wait ends too.
+std::mutex openLock;  // guards sdlReady against the wake-up thread
 bool sdlReady = false;
 Uint32 wakeEvent = 0;
 
-#ifdef _WIN32
-// Stand-ins until Windows has a process layer: no end signals are watched
-// (a console's Ctrl+C ends the program as the C runtime has it), and no
-// display connection can vanish under the program.
-void startSignalWatch() {}
-void endWithDisplayGone() {}
-#else
-sigset_t endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-    return set;
-}
-
-void* watchSignals(void*) {
-    sigset_t set = endSignals();
+void* passWakeUps(void*) {
     for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) != 0) continue;
-        int none = 0;
-        pendingSignal.compare_exchange_strong(none, sig);
+        waitForWake();
         std::lock_guard<std::mutex> guard(openLock);
         if (sdlReady) {
             SDL_Event wake{};
@@ -87,29 +67,49 @@ void* watchSignals(void*) {
     return nullptr;
 }
 
-void startSignalWatch() {
+// With the end signals held by the caller, so that the thread inherits them blocked.
+void startWakeUps() {
     static bool started = false;
-    if (started) return;
-    // Blocked before SDL starts any thread, so that every thread but the
-    // watcher keeps them blocked.
-    sigset_t set = endSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, watchSignals, nullptr) == 0) {
+    if (!started && pthread_create(&thread, nullptr, passWakeUps, nullptr) == 0) {
         pthread_detach(thread);
         started = true;
-    } else {
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
+}
+
+// While SDL starts its threads (until the window is open) the end signals
+// wait, so that those threads are started with them blocked.
+struct SignalsHeld {
+    SignalsHeld() { processHoldSignals(true); }
+    ~SignalsHeld() { processHoldSignals(false); }
+};
+
+// SDL reached no display: the message names the one that DISPLAY (or
+// WAYLAND_DISPLAY) names, with SDL's reason, which SDL gives only when asked
+// for that display's driver alone. SDL is down when this is called.
+std::string noDisplayMessage() {
+    const char* names[][2] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    for (const auto& [variable, driver] : names) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        std::string reason = SDL_Init(SDL_INIT_VIDEO) != 0 ? SDL_GetError() : "";
+        SDL_Quit();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        return std::string("cannot open a window on the display ") + variable + "=" + value +
+               (reason.empty() ? "" : " names: " + reason);
+    }
+    return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
 // Exit while the window is open comes from Xlib, the display gone: the
 // window's hang-up, which ends as a terminal's does. SDL is not taken down:
 // it would wait on the dead connection for ever.
 void endWithDisplayGone() {
+#ifndef _WIN32
     if (window) _exit(128 + SIGHUP);
-}
 #endif
+}
 
 [[noreturn]] void fail(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
@@ -144,9 +144,37 @@ void showTitle() {
     SDL_SetWindowTitle(window, title.c_str());
 }
 
+// Without a window manager SDL's full screen changes only SDL's idea of the
+// window's size, not the window: the window then covers its screen itself,
+// and Alt+Enter puts it back where it was.
+bool screenCovered = false;
+SDL_Rect beforeCovering{};
+
+bool coverScreen() {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return false;
+    SDL_GetWindowPosition(window, &beforeCovering.x, &beforeCovering.y);
+    SDL_GetWindowSize(window, &beforeCovering.w, &beforeCovering.h);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+    return true;
+}
+
+void uncoverScreen() {
+    SDL_SetWindowSize(window, beforeCovering.w, beforeCovering.h);
+    SDL_SetWindowPosition(window, beforeCovering.x, beforeCovering.y);
+}
+
 void toggleFullScreen() {
     bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (screenCovered) {
+        uncoverScreen();
+        screenCovered = false;
+    } else if (!full && !windowManagerPresent(window)) {
+        screenCovered = coverScreen();
+    } else {
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     redrawDue = true;
 }
 
@@ -252,8 +280,9 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
 
 void backendOpen() {
     if (window) return;
-    startSignalWatch();
-    pendingSignal = 0;
+    processStart();
+    SignalsHeld held;
+    startWakeUps();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An editor waiting for a key has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -261,18 +290,20 @@ void backendOpen() {
     // A pass due at once takes what has come, also what came after SDL last
     // gathered its input; every wait hands over at most one event anyway.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::string message = std::string("cannot open a window: ") + SDL_GetError();
+        std::string reason = SDL_GetError();
         SDL_Quit();
-        throw ProgramEnd{1, message};
+        processStop();
+        throw ProgramEnd{1, asked && *asked ? "cannot open a window: " + reason : noDisplayMessage()};
     }
     // With no display SDL falls back on drivers that show nothing: a window
     // there would wait for keys that can never come.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
         SDL_Quit();
-        throw ProgramEnd{1, "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"};
+        processStop();
+        throw ProgramEnd{1, noDisplayMessage()};
     }
     wakeEvent = SDL_RegisterEvents(1);
     int scale = 1;
@@ -307,8 +338,12 @@ void backendOpen() {
 void backendClose() {
     {
         std::lock_guard<std::mutex> guard(openLock);
-        if (!sdlReady && !window) return;
+        bool open = sdlReady || window;
         sdlReady = false;
+        if (!open) {
+            processStop();
+            return;
+        }
     }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -316,8 +351,10 @@ void backendClose() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    screenCovered = false;
     SDL_Quit();
     typedKeys.clear();
+    processStop();
 }
 
 void backendPresent() {
@@ -370,7 +407,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     SDL_ShowCursor(mousePointerShown() ? SDL_ENABLE : SDL_DISABLE);
     if (onWait) onWait(wait);
     for (;;) {
-        if (int sig = pendingSignal.load()) throw ProgramEnd{128 + sig, ""};
+        if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
         if (!typedKeys.empty()) {
             HostEvent event = keyEvent(typedKeys.front());
             typedKeys.pop_front();
@@ -401,7 +438,10 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
 
 bool backendMouseEnable() {
     if (!window) return false;
-    // The driver starts where the host's pointer is, when it is over the picture.
+    // The driver starts where the host's pointer is, when it is over the
+    // picture, else in the centre. SDL learns that the pointer is over the
+    // window from the window system's events: those that have come count.
+    SDL_PumpEvents();
     int pointX = 0, pointY = 0, x = 0, y = 0;
     SDL_GetMouseState(&pointX, &pointY);
     if (SDL_GetMouseFocus() == window) {
@@ -414,7 +454,10 @@ bool backendMouseEnable() {
     return true;
 }
 
-int backendPendingSignal() { return pendingSignal.load(); }
+void backendRepaintAll() {
+    wholeFrameDue = true;
+    redrawDue = true;
+}
 
 void windowOnWait(std::function<void(KeyWait)> hook) { onWait = std::move(hook); }
 

@@ -85,6 +85,20 @@ check_package() {
       fail "$name: copyright is not machine-readable"
     grep -q '^Copyright: .*the msnedit developers$' "$f" || fail "$name: copyright does not name the msnedit developers"
     grep -q '^ Permission is hereby granted, free of charge' "$f" || fail "$name: copyright lacks the licence's text"
+    # What carries the window carries its glyphs: the font named with its
+    # author, its source and its licence, whose text is there too.
+    if [ -e "$root/usr/bin/msnedit-window" ]; then
+      grep -q '^Files: .*generated/rom_font.cpp' "$f" || fail "$name: copyright has no stanza for the glyphs"
+      grep -q '^Copyright: .*VileR$' "$f" || fail "$name: copyright does not name the font's author"
+      grep -q 'Px_IBM_EGA8.ttf' "$f" || fail "$name: copyright does not name the font"
+      grep -q 'https://int10h.org/oldschool-pc-fonts/' "$f" || fail "$name: copyright does not say where the font is from"
+      grep -q '^ Changed: ' "$f" || fail "$name: copyright does not say how the font was changed"
+      grep -qx 'License: CC-BY-SA-4.0' "$f" || fail "$name: copyright lacks the font licence's paragraph"
+      grep -q '^ Creative Commons Attribution-ShareAlike 4.0 International Public$' "$f" ||
+        fail "$name: copyright lacks the text of the font's licence"
+      grep -q '^ *including for purposes of Section 3(b); and$' "$f" ||
+        fail "$name: the font licence's text is not whole (its semicolons?)"
+    fi
   else
     fail "$name: no /usr/share/doc/$name/copyright"
   fi

@@ -1,6 +1,7 @@
 // The key decoder: what terminals send, through a real ncurses, into key texts.
 #include <gtest/gtest.h>
 
+#include "console/terminal/input.h"
 #include "tests/terminal/pty_terminal.h"
 
 namespace {
@@ -45,6 +46,7 @@ const std::vector<KeyCase> everywhere = {
     {"a sequence cut short is dropped, the key that cut it kept", "\x1b[12\r", {"\r"}},
     {"focus reports are no keys", "\x1b[I\x1b[O", {}},
     {"mouse reports are no keys while the mouse is off", "\x1b[<0;5;5M\x1b[<0;5;5m", {}},
+    {"nor is a legacy one past column 95, and the key after it counts", "\x1b[M \xe8\x27k\x1b[M#\xb0\xffj", {"k", "j"}},
     {"Shift+Tab", "\x1b[Z", {ext(0x0F)}},
     {"Ctrl+Left and Ctrl+Right", "\x1b[1;5D\x1b[1;5C", {ext(0x73), ext(0x74)}},
     {"Ctrl+Home, Ctrl+End", "\x1b[1;5H\x1b[1;5F", {ext(0x77), ext(0x75)}},
@@ -114,6 +116,56 @@ TEST(KeyDecoder, TerminalsTurnTheirKeysIntoKeyTexts) {
             EXPECT_EQ(pty.keysFor(c.bytes, c.keys.size()), c.keys) << terminal.term << ": " << c.what;
         alarm(0);
     }
+}
+
+// Under another character set than UTF-8 a byte from 0x80 is the code
+// page's byte as it is, as file names are.
+TEST(KeyDecoder, WithoutUtf8EachByteIsTheCodePagesCharacter) {
+    watchdog(20);
+    PtyTerminal pty("xterm-256color", 25, 80, "C");
+    EXPECT_EQ(pty.keysFor("\xc3\xa9\x82\xff"
+                          "a",
+                          5),
+              (std::vector<std::string>{"\xc3", "\xa9", "\x82", "\xff", "a"}));
+    alarm(0);
+}
+
+// One step of the byte decoder: what it takes and what it makes, before and
+// after the wait for the rest of a sequence runs out.
+TEST(KeyDecoder, StepsWaitForTheRestOfASequenceBegun) {
+    setKeySequences(fallbackKeySequences());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        size_t used, usedExpired;  // 0: waits for more
+        std::string key;           // after the wait, "" for none
+    } const cases[] = {
+        {"a lone Esc", "\x1b", true, 0, 1, "\x1b"},
+        {"Esc [", "\x1b[", true, 0, 2, ext(0x1A)},
+        {"a key sequence begun", "\x1b[1;5", true, 0, 5, ""},
+        {"a whole key with more after it", "\x1b[A\x1b", true, 3, 3, ext(0x48)},
+        {"a legacy report begun", "\x1b[M \xe8", true, 0, 5, ""},
+        {"a legacy report cut short by a control byte", "\x1b[M \x1f", true, 4, 4, ""},
+        {"a UTF-8 character begun", "\xe2\x82", true, 0, 1, ""},
+        {"a lead byte that something else follows", "\xc3k", true, 1, 1, ""},
+        {"a whole character", "\xc3\xa9", true, 2, 2, "\x82"},
+        {"a byte of the code page as it is", "\xe9", false, 1, 1, "\xe9"},
+        {"Esc Esc begun: Alt+Esc once no more comes", "\x1b\x1b[", true, 0, 2, ext(0x01)},
+        {"Esc before a key", "\x1b\x1b[A", true, 4, 4, ext(0x98)},
+        {"an SGR report begun", "\x1b[<0;5", true, 0, 6, ""},
+    };
+    for (const Case& c : cases) {
+        DecodeStep waiting = decodeBytes(c.bytes, false, c.utf8);
+        EXPECT_EQ(waiting.used, c.used) << c.what;
+        DecodeStep expired = decodeBytes(c.bytes, true, c.utf8);
+        EXPECT_EQ(expired.used, c.usedExpired) << c.what;
+        EXPECT_EQ(expired.event.key, c.key) << c.what;
+    }
+    EXPECT_EQ(decodeWaitMs("\x1b", 25), 25);
+    EXPECT_EQ(decodeWaitMs("\x1b[", 25), 50);
+    EXPECT_EQ(decodeWaitMs("", 25), -1);
+    setKeySequences({});
 }
 
 TEST(KeyDecoder, ReadingWithoutWaitAnswersAtOnce) {

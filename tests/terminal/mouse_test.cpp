@@ -38,10 +38,13 @@ struct MouseCase {
     int thenButtons;  // the buttons a second status call reports
 };
 
+// Every case starts from a reset: until a report, the pointer stands in the
+// screen's centre.
 const std::vector<MouseCase> cases = {
+    {"before any report: the centre", "", {0, 320, 175}, 0},
     {"left press at the top-left corner", sgr(0, 1, 1), {1, 0, 0}, 1},
     {"left press at the bottom-right corner", sgr(0, 80, 25), {1, 632, 336}, 1},
-    {"a press beyond the screen (a larger terminal) is none", sgr(0, 81, 5) + sgr(0, 5, 26), {0, 0, 0}, 0},
+    {"a press beyond the screen (a larger terminal) is none", sgr(0, 81, 5) + sgr(0, 5, 26), {0, 320, 175}, 0},
     {"nor is its release", sgr(0, 3, 4) + sgr(0, 3, 4, true) + sgr(0, 120, 40, true), {1, 16, 42}, 0},
     {"nor motion there", sgr(35, 30, 12) + sgr(35, 90, 30), {0, 232, 154}, 0},
     {"a button held as the pointer leaves is released", sgr(0, 3, 4) + sgr(32, 81, 4), {1, 16, 42}, 0},
@@ -52,7 +55,7 @@ const std::vector<MouseCase> cases = {
     {"a drag moves the pointer, the button held", sgr(0, 3, 4) + sgr(32, 20, 10), {1, 152, 126}, 1},
     {"motion with no button", sgr(35, 30, 12), {0, 232, 154}, 0},
     {"motion with no button ends a release that went astray", sgr(0, 3, 4) + sgr(35, 30, 12), {1, 232, 154}, 0},
-    {"the wheel leaves the buttons and the pointer", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 0, 0}, 0},
+    {"the wheel leaves the buttons and the pointer", sgr(64, 30, 12) + sgr(65, 30, 12), {0, 320, 175}, 0},
     {"focus lost lets go of the buttons", sgr(0, 3, 4) + "\x1b[O", {1, 16, 42}, 0},
     {"legacy: left press at the top-left corner", legacy(0, 1, 1), {1, 0, 0}, 1},
     {"legacy: at the bottom-right corner", legacy(0, 80, 25), {1, 632, 336}, 1},
@@ -62,9 +65,25 @@ const std::vector<MouseCase> cases = {
      0},
     {"legacy: a drag", legacy(2, 5, 5) + legacy(34, 9, 7), {2, 64, 84}, 2},
     {"legacy: motion with no button", legacy(35, 9, 7), {0, 64, 84}, 0},
-    {"legacy: the wheel leaves the buttons and the pointer", legacy(64, 9, 7), {0, 0, 0}, 0},
-    {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 0, 0}, 0},
+    {"legacy: the wheel leaves the buttons and the pointer", legacy(64, 9, 7), {0, 320, 175}, 0},
+    {"legacy: a press beyond the screen is none", legacy(0, 81, 7) + legacy(3, 81, 7), {0, 320, 175}, 0},
 };
+
+// Legacy reports whose coordinate bytes are 128 or more (column or row 96 to
+// 223), which as characters would be UTF-8's continuation and lead bytes: a
+// button held as the pointer leaves for there is released.
+std::vector<MouseCase> highCoordinateCases() {
+    static std::vector<std::string> names;
+    std::vector<MouseCase> high;
+    for (int place : {96, 97, 127, 128, 159, 160, 161, 191, 192, 223}) {
+        for (auto [col, row] : {std::pair{place, 7}, std::pair{7, place}, std::pair{place, place}}) {
+            names.push_back("legacy: held, to " + std::to_string(col) + "," + std::to_string(row));
+            high.push_back({nullptr, legacy(0, 5, 5) + legacy(32, col, row), {1, 32, 56}, 0});
+        }
+    }
+    for (size_t i = 0; i < high.size(); ++i) high[i].what = names[names.size() - high.size() + i].c_str();
+    return high;
+}
 
 TEST(MouseDecoder, ReportsBecomeTheDriversState) {
     // xterm-256color has ncurses leave both forms to the decoder here;
@@ -72,7 +91,9 @@ TEST(MouseDecoder, ReportsBecomeTheDriversState) {
     for (const char* term : {"xterm-256color", "tmux-256color"}) {
         watchdog(60);
         PtyTerminal pty(term);
-        for (const MouseCase& c : cases) {
+        std::vector<MouseCase> all = cases;
+        for (const MouseCase& c : highCoordinateCases()) all.push_back(c);
+        for (const MouseCase& c : all) {
             ASSERT_EQ(mouseReset(), 1) << term;
             pty.keysFor(c.bytes, 0);
             EXPECT_EQ(status(), c.first) << term << ": " << c.what;
@@ -101,6 +122,22 @@ TEST(MouseDecoder, WheelNotchesAreTheUpAndDownKeys) {
         EXPECT_EQ(status().buttons, 1) << term;
         alarm(0);
     }
+}
+
+// A legacy report past column 95 is all of its six bytes: the key after it
+// is kept, in one burst or after a pause, and so is the next report.
+TEST(MouseDecoder, LegacyReportsPastColumn95KeepWhatFollows) {
+    watchdog(60);
+    PtyTerminal pty("tmux-256color", 230, 230);
+    ASSERT_EQ(mouseReset(), 1);
+    for (int col : {96, 150, 192, 223}) {
+        EXPECT_EQ(
+            pty.keysFor(legacy(0, col, 7) + "k" + legacy(3, col, 7) + "\x1b[A" + legacy(35, 2, 3) + "\xc3\xa9", 3),
+            (std::vector<std::string>{"k", extendedKey(0x48), "\x82"}))
+            << col;
+        EXPECT_EQ(status(), (Status{0, 8, 28})) << col;
+    }
+    alarm(0);
 }
 
 TEST(MouseDecoder, ResetTurnsOnEveryMotionInTheSgrFormAfterNcursesOwnMode) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "tests/signal_table.h"
 #include "tests/terminal/pty_terminal.h"
 
 namespace {
@@ -125,5 +126,15 @@ TEST(Signals, UndecodableBytesOneByOneAreNoHangUp) {
     EXPECT_EQ(key, "k");
     alarm(0);
 }
+
+class SignalTable : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTable, EndsAsTheTableSays) {
+    std::signal(SIGALRM, SIG_DFL);  // another test's watchdog may have it
+    PtyTerminal pty("xterm-256color");
+    runSignalCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SignalTable, ::testing::ValuesIn(signalCases), signalCaseName);
 
 }  // namespace

@@ -1,12 +1,17 @@
 # The mouse in a real terminal, reports sent in the form the editor asked
-# tmux for: the type box acts once per click, clicks place and remove, the
-# statistics follow the pointer, F2 saves, and "Q - To Off" ends the editor.
+# tmux for: the pointer starts in the centre, the type box acts once per
+# click, clicks place and remove, the statistics follow the pointer, F2
+# saves, and "Q - To Off" ends the editor.
 source "$(dirname "$0")/lib.sh"
 
 touch alpha.rdl
 start
 [ "$(tm display -p '#{mouse_any_flag}')" = 1 ] || fail "the editor did not ask for every motion"
 [ "$(tm display -p '#{mouse_sgr_flag}')" = 1 ] || fail "the editor did not ask for the SGR form"
+# The terminal says nothing of the pointer until it moves: until then the
+# driver's reset has put it in the centre of the screen (320, 175).
+wait_row 17 "Mouse X: 41 "
+wait_row 18 "Mouse Y: 13 "
 
 # A key whose effect shows, to know that everything sent before it is done.
 toggles=0

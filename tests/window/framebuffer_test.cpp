@@ -212,10 +212,12 @@ TEST_F(FrameOfEditor, StartScreen) {
         EXPECT_EQ(at(frame, bar.left + 1, 84), 1);
         EXPECT_EQ(at(frame, bar.left - 1, 83), 1);
     }
-    // Glyph ink: the frame's top left corner, and the "F" of "File:" (row 2, column 5).
-    EXPECT_EQ(at(frame, 0, 5), 1);
-    EXPECT_EQ(at(frame, 1, 5), 15);
-    EXPECT_EQ(at(frame, 3, 6), 1);
+    // Glyph ink: the frame's top left corner, its outer line two pixels in as
+    // the ROM draws it, and the "F" of "File:" (row 2, column 5).
+    EXPECT_EQ(at(frame, 1, 5), 1);
+    EXPECT_EQ(at(frame, 2, 5), 15);
+    EXPECT_EQ(at(frame, 3, 6), 15);
+    EXPECT_EQ(at(frame, 4, 6), 1);
     for (int x = 32; x <= 38; ++x) EXPECT_EQ(at(frame, x, 16), 15) << x;
     EXPECT_EQ(at(frame, 39, 16), 1);
 }

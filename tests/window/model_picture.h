@@ -8,6 +8,6 @@
 
 inline int modelPicturePixel(int x, int y) {
     if (display.painted[y][x]) return display.pixels[y][x] == 0 ? 1 : display.pixels[y][x] & 15;
-    uint8_t bits = vgaFont[display.cells[y / cellHeight][x / cellWidth]][y % cellHeight];
+    uint8_t bits = romFont[display.cells[y / cellHeight][x / cellWidth]][y % cellHeight];
     return bits & (0x80 >> x % cellWidth) ? 15 : 1;
 }

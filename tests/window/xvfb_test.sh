@@ -1,21 +1,26 @@
 # The window in a real X server (Xvfb, no window manager): it opens at twice
-# the display's size, shows the frame the model makes, pixel for pixel;
+# the display's size, shows the frame the model makes, pixel for pixel, and
+# Alt+Enter makes it cover the screen and back;
 # real key presses and clicks (xdotool) edit a mission and F2 saves it; the
 # close button's message ends it with status 0, SIGTERM with 143; a failed
 # save shows its report and editing goes on; a mission that cannot be read at
 # start-up shows its report and ends with status 1 and the message on stderr;
-# the X server's end ends it with 129, as a hang-up; with no display at all
-# it says so.
+# a save past the file size limit (ulimit -f 0) is reported and leaves no
+# file; SIGTERM ends an open of the mission that blocks (the file leased by
+# another process) with 143; the X server's end ends it with 129, as a
+# hang-up; a display that cannot be reached, or none at all, is named.
 # Usage: bash xvfb_test.sh BUILD_DIR
 set -euo pipefail
 
 build=$(realpath "$1")
+source "$(dirname "$0")/../../tools/xvfb.sh"
 scratch=$(mktemp -d)
-xvfb_pid=""
 editor_pid=""
+holder_pid=""
 cleanup() {
     [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+    xvfb_stop
     cd /
     rm -rf "$scratch"
 }
@@ -27,38 +32,27 @@ fail() {
     exit 1
 }
 
-# A display number of its own: Xvfb picks a free one and names it.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s display.txt ] && break
-    sleep 0.05
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(cat display.txt)"
+xvfb_start "$scratch" || fail "no X server"
 
 mkdir work
 cd work
 printf 'x' > alpha.rdl
 printf 'x' > beta.rdl
 
-# start ARGS...: msnedit --window ARGS in the background; sets editor_pid
-# (msnedit becomes msnedit-window in the same process) and window, once its
-# title matches $title (by default that of a mission being edited).
+# start ARGS...: msnedit --window ARGS in the background, under the file
+# size limit $filesize when set; sets editor_pid (msnedit becomes
+# msnedit-window in the same process) and window, once its title matches
+# $title (by default that of a mission being edited).
 start() {
     rm -f ../stderr
-    "$build/msnedit" --window "$@" 2>../stderr &
+    (
+        [ -z "${filesize:-}" ] || ulimit -f "$filesize"
+        exec "$build/msnedit" --window "$@"
+    ) 2>../stderr &
     editor_pid=$!
-    for _ in $(seq 200); do
-        window=$(xdotool search --name "${title:-^msnedit - }" 2>/dev/null | head -1 || true)
-        if [ -n "$window" ]; then
-            # Real key presses (XTEST) go to the focused window.
-            xdotool windowfocus "$window"
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no window: $(cat ../stderr 2>/dev/null)"
+    window=$(xvfb_window "$editor_pid" "${title:-^msnedit - }") || fail "no window: $(cat ../stderr 2>/dev/null)"
+    # Real key presses (XTEST) go to the focused window.
+    xdotool windowfocus "$window"
 }
 
 # ended: the program has ended by now.
@@ -92,14 +86,38 @@ matches() {
     fail "the window differs from $1 in $differ pixels"
 }
 
-# The start screen, with the pointer over pixel 100, 200 of the picture.
+# geometry: the window's size, WIDTHxHEIGHT; has_geometry SIZE: it is that
+# within 5 s.
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+has_geometry() {
+    for _ in $(seq 50); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $(geometry), not $1"
+}
+
+# The start screen, with the pointer already over pixel 100, 200 of the
+# picture where the window opens (at 160, 100): the mouse driver's reset
+# takes the host's pointer.
+xdotool mousemove 360 500
 start demo
 name=$(xdotool getwindowname "$window")
 [ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
-[ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
-xdotool mousemove --window "$window" 200 400
+[ "$(geometry)" = "1280x700" ] || fail "the window opens at $(geometry), not twice the display"
 "$build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
+matches ../expected.ppm
+
+# Alt+Enter with no window manager to make it full screen: the window covers
+# the screen itself and the picture, still 2 x, stands in its middle (where
+# the window stood, so the pointer is over the same pixel); Alt+Enter again
+# and the window is as it was.
+convert ../expected.ppm -background black -gravity center -extent 1600x900 ../expected-full.png
+xdotool key alt+Return
+has_geometry 1600x900
+matches ../expected-full.png
+xdotool key alt+Return
+has_geometry 1280x700
 matches ../expected.ppm
 
 # Keys: Tab to the mission, Enter places the catalogue's alpha in slot 1.
@@ -125,8 +143,12 @@ grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 "$build/msnedit_close_window" "$window"
 finish 0
 
-# SIGTERM while it waits.
+# SIGTERM while it waits; the pointer outside the window at the start: the
+# reset puts the driver's pointer in the centre.
+xdotool mousemove 10 10
 start
+"$build/msnedit_expected_frame" ../expected.ppm 2 320 175
+matches ../expected.ppm
 kill -TERM "$editor_pid"
 finish 143
 
@@ -155,6 +177,48 @@ finish 1
 grep -q "Input/output error" ../stderr || fail "stderr: $(cat ../stderr)"
 rm broken.msn
 
+# A save past the file size limit: SIGXFSZ is ignored, the save's failure
+# is reported and editing goes on; the old file stays, and no other.
+printf 'name = Limit\r\ntype = normal\r\n' > LIMIT.msn
+cp LIMIT.msn ../limit.before
+filesize=0 start limit
+xdotool key F2
+sleep 0.5
+ended && fail "a save past the size limit ended the editor: $(cat ../stderr)"
+xdotool key space
+sleep 0.3
+ended && fail "the key after the report ended the editor: $(cat ../stderr)"
+cmp -s LIMIT.msn ../limit.before || fail "a save past the size limit changed the file"
+leftover=$(find . -name '.msnedit-*')
+[ -z "$leftover" ] || fail "a save past the size limit left $leftover"
+"$build/msnedit_close_window" "$window"
+finish 0
+rm LIMIT.msn
+
+# An open that blocks: another process holds a lease on the mission, and the
+# open waits for it to give the file up (45 s). SIGTERM ends the wait.
+printf 'name = Leased\r\n' > LEASED.msn
+perl -e '$| = 1; open(my $f, "<", $ARGV[0]) or die; $SIG{IO} = "IGNORE";
+         fcntl($f, 1024, 1) or die "no lease: $!\n"; print "held\n"; sleep 60' LEASED.msn > ../lease.txt 2>&1 &
+holder_pid=$!
+for _ in $(seq 100); do
+    [ -s ../lease.txt ] && break
+    sleep 0.05
+done
+if [ "$(cat ../lease.txt)" = held ]; then
+    title='^msnedit$' start leased
+    sleep 0.5
+    ended && fail "the leased mission did not block: $(cat ../stderr)"
+    kill -TERM "$editor_pid"
+    finish 143
+else
+    echo "skipped: an open that blocks ($(cat ../lease.txt))"
+fi
+kill "$holder_pid" 2>/dev/null || true
+wait "$holder_pid" 2>/dev/null || true
+holder_pid=""
+rm LEASED.msn
+
 # The display goes away (the X server ends): the window's hang-up, 129 as
 # a terminal's, and the program does not stay behind.
 start
@@ -162,6 +226,15 @@ kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 finish 129
+
+# The display that DISPLAY names cannot be reached: named, with SDL's reason.
+set +e
+err=$(XDG_RUNTIME_DIR=/nonexistent "$build/msnedit-window" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" = 1 ] || fail "with an unreachable display: status $status"
+[[ "$err" == *"msnedit: cannot open a window on the display DISPLAY=$DISPLAY names: "?* ]] ||
+    fail "with an unreachable display: $err"
 
 # No display at all: a message, not a window nobody can see.
 set +e

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "console/process.h"
 #include "tests/window/sdl/window_fixture.h"
 
 namespace {
@@ -88,6 +89,11 @@ TEST_F(WindowTest, KeysBecomeTheirKeyTexts) {
         {"keypad: Shift reverses Num Lock",
          {key(SDL_SCANCODE_KP_4, num | shift), key(SDL_SCANCODE_KP_4, shift), textInput("4")},
          {ext(0x4B), "4"}},
+        {"keypad, Num Lock off, Shift: the digits from the keys themselves, the layout typing nothing",
+         {key(SDL_SCANCODE_KP_7, shift), key(SDL_SCANCODE_KP_0, shift), key(SDL_SCANCODE_KP_5, KMOD_RSHIFT),
+          key(SDL_SCANCODE_KP_PERIOD, shift)},
+         {"7", "0", "5", "."}},
+        {"... and once where the layout types them too", {key(SDL_SCANCODE_KP_9, shift), textInput("9")}, {"9"}},
         {"keypad with Ctrl, Num Lock on or off",
          {key(SDL_SCANCODE_KP_7, ctrl | num), key(SDL_SCANCODE_KP_1, ctrl)},
          {ext(0x77), ext(0x75)}},
@@ -167,6 +173,11 @@ TEST_F(WindowTest, MouseEventsBecomeTheDriversState) {
     push(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
     backendWaitEvent(KeyWait::pass, consoleNow());
     ASSERT_EQ(mouseReset(), 1);
+    // Before the first report, with SDL knowing of no pointer over the
+    // window: the screen's centre (over the picture it takes the host's
+    // pointer: the test in a real X server shows it).
+    EXPECT_EQ(mouseDriver.x, 320);
+    EXPECT_EQ(mouseDriver.y, 175);
     struct Step {
         const char* what;
         SDL_Event event;
@@ -251,19 +262,21 @@ TEST_F(WindowTest, AnEndSignalEndsTheWait) {
         } catch (const ProgramEnd& end) {
             EXPECT_EQ(end.status, 128 + sig);
         }
-        EXPECT_EQ(backendPendingSignal(), sig);
+        EXPECT_EQ(pendingEndSignal(), sig);
         backendClose();
         backendOpen();  // a new window starts with no signal pending
-        EXPECT_EQ(backendPendingSignal(), 0);
+        EXPECT_EQ(pendingEndSignal(), 0);
     }
 }
 
-TEST(WindowGeometry, PictureRectKeepsTheShape) {
+TEST(WindowGeometry, PictureRectAtTheLargestWholeScale) {
     const struct {
         int width, height, x, y, w, h;
     } cases[] = {
-        {640, 350, 0, 0, 640, 350},    {1280, 700, 0, 0, 1280, 700},    {1400, 700, 60, 0, 1280, 700},
-        {1280, 800, 0, 50, 1280, 700}, {1000, 1000, 0, 227, 1000, 546}, {1920, 1080, 0, 15, 1920, 1050},
+        {640, 350, 0, 0, 640, 350},       {1280, 700, 0, 0, 1280, 700},     {1400, 700, 60, 0, 1280, 700},
+        {1280, 800, 0, 50, 1280, 700},    {1000, 1000, 180, 325, 640, 350}, {1000, 547, 180, 98, 640, 350},
+        {1600, 900, 160, 100, 1280, 700}, {1920, 1080, 0, 15, 1920, 1050},  {1919, 1050, 319, 175, 1280, 700},
+        {2560, 1400, 0, 0, 2560, 1400},   {600, 300, 0, 0, 640, 350},  // smaller: not scaled down, from the edge
     };
     for (const auto& c : cases) {
         PictureRect rect = pictureRect(c.width, c.height);
@@ -278,8 +291,11 @@ TEST(WindowGeometry, PointsToPicturePixels) {
     pointToPicture(pictureRect(2560, 1400), 2, 2, 100, 50, x, y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 25);
-    // 1.5 x: the point's pixel decides.
+    // Room for 1.5 x: 1 x, letterboxed; the last point lies beyond the picture.
     pointToPicture(pictureRect(960, 525), 1, 1, 959, 524, x, y);
+    EXPECT_EQ(x, 799);
+    EXPECT_EQ(y, 437);
+    pointToPicture(pictureRect(960, 525), 1, 1, 160 + 639, 87 + 349, x, y);
     EXPECT_EQ(x, 639);
     EXPECT_EQ(y, 349);
 }

@@ -107,17 +107,29 @@ TEST_F(WindowTest, StartScreenPixelForPixelAtEachScale) {
     EXPECT_EQ(shown.at(fx, fy + 1), blue);
     EXPECT_EQ(shown.at(fx + 1, fy + 1), white);
 
-    resize(1280, 700);
-    shown = readBack();
-    ASSERT_EQ(shown.width, 1280);
-    expectShowsModel(shown, 0, 0, 2, "2x");
-    // Wider than the picture's shape: black bands left and right.
-    resize(1400, 700);
-    shown = readBack();
-    ASSERT_EQ(shown.width, 1400);
-    expectShowsModel(shown, 60, 0, 2, "2x, letterboxed");
-    EXPECT_EQ(shown.at(59, 0), black);
-    EXPECT_EQ(shown.at(60 + 24, 166), lightBlue);  // the catalogue bar's corner, scaled
+    // Every size shows the largest whole scale that fits, centred, black
+    // around it: each pixel of the display is scale x scale pixels, so a
+    // bar's one-pixel line is exactly scale pixels thick.
+    const struct {
+        int width, height, left, top, scale;
+    } sizes[] = {
+        {1280, 700, 0, 0, 2},     {1400, 700, 60, 0, 2},     {1000, 547, 180, 98, 1},
+        {1600, 900, 160, 100, 2}, {1919, 1049, 319, 174, 2}, {1920, 1080, 0, 15, 3},
+    };
+    for (const auto& size : sizes) {
+        std::string what = std::to_string(size.width) + " x " + std::to_string(size.height);
+        resize(size.width, size.height);
+        shown = readBack();
+        ASSERT_EQ(shown.width, size.width) << what;
+        ASSERT_EQ(shown.height, size.height) << what;
+        expectShowsModel(shown, size.left, size.top, size.scale, what.c_str());
+        // The catalogue bar's top line, picture row 83, at picture column 20.
+        int x = size.left + 20 * size.scale, thick = 0;
+        for (int y = size.top + 80 * size.scale; y < size.top + 86 * size.scale; ++y)
+            thick += shown.at(x, y) == lightBlue;
+        EXPECT_EQ(thick, size.scale) << what;
+        EXPECT_EQ(shown.at(x, size.top + 83 * size.scale), lightBlue) << what;
+    }
 }
 
 TEST_F(WindowTest, AfterMovesAndAPlacement) {
@@ -162,9 +174,10 @@ TEST_F(WindowTest, TitleNamesTheDocument) {
     const std::pair<std::string, std::string> names[] = {
         {"", "msnedit"},
         {"DEMO.msn", "msnedit - DEMO.msn"},
-        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},      // typed: code page 437
-        {"caf\xc3\xa9.msn", "msnedit - caf\xc3\xa9.msn"},  // from the command line: UTF-8
-        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},      // a control byte shows as its picture
+        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},  // code page 437, as the editor holds it
+        {"caf\xc3\xa9.msn",
+         "msnedit - caf\xe2\x94\x9c\xe2\x8c\x90.msn"},  // bytes that would be UTF-8: as the box shows them
+        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},   // a control byte shows as its picture
     };
     for (const auto& [name, title] : names) {
         setDocumentName(name);

@@ -1,0 +1,341 @@
+// The process layer on POSIX systems: the table of signals, their handlers,
+// the wake-up they write, and the start of a program beside this one.
+// Handlers only note what came and write one byte to a pipe, which every
+// back end's wait watches; a crash does what a handler may safely do and
+// lets the signal take its course.
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/process.h"
+
+namespace {
+
+enum class Take {
+    end,           // ends the program, unless the caller ignores it
+    endAtDefault,  // the same, but only while at its default
+    crash,         // a fault of the program itself: no clean end is possible
+    ignore,        // the failing call reports instead
+};
+
+struct SignalRule {
+    int sig;
+    Take take;
+};
+
+// Every back end's signals (the real-time ones as endAtDefault besides).
+constexpr SignalRule signalTable[] = {
+    // Sent to end the program.
+    {SIGTERM, Take::end},
+    {SIGHUP, Take::end},
+    {SIGINT, Take::end},
+    {SIGQUIT, Take::end},
+    // Whose default would end it too, leaving a terminal raw and a save half done.
+    {SIGALRM, Take::endAtDefault},
+    {SIGUSR1, Take::endAtDefault},
+    {SIGUSR2, Take::endAtDefault},
+    {SIGXCPU, Take::endAtDefault},
+    {SIGVTALRM, Take::endAtDefault},
+    {SIGPROF, Take::endAtDefault},
+#ifdef SIGPWR
+    {SIGPWR, Take::endAtDefault},
+#endif
+#ifdef SIGIO
+    {SIGIO, Take::endAtDefault},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Take::endAtDefault},
+#endif
+    // Faults of the program itself, a breakpoint and a forbidden system call among them.
+    {SIGSEGV, Take::crash},
+    {SIGABRT, Take::crash},
+    {SIGBUS, Take::crash},
+    {SIGFPE, Take::crash},
+    {SIGILL, Take::crash},
+    {SIGTRAP, Take::crash},
+    {SIGSYS, Take::crash},
+    // A write past the file size limit or into a closed pipe fails with its error.
+    {SIGXFSZ, Take::ignore},
+    {SIGPIPE, Take::ignore},
+};
+
+using Handler = void (*)(int);
+
+volatile sig_atomic_t endSignal = 0;
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resizeRequested = 0;
+volatile sig_atomic_t removalSet = 0;
+char removalPath[PATH_MAX + 64];
+void (*volatile crashWork)() = nullptr;
+
+int wakePipe[2] = {-1, -1};
+bool started = false;
+struct sigaction previous[NSIG];
+Handler installedHandler[NSIG];
+bool installed[NSIG];
+sigset_t callerMask;  // as the caller had it
+sigset_t endSet;      // every end signal taken
+sigset_t waitOnly;    // the terminal's: let in only while waiting
+sigset_t waitMask;
+char alternateStack[64 * 1024];
+
+void wake() {
+    int saved = errno;
+    char byte = 0;
+    ssize_t written = write(wakePipe[1], &byte, 1);  // full already: a wake-up waits anyway
+    (void)written;
+    errno = saved;
+}
+
+void onEnd(int sig) {
+    if (endSignal == 0) endSignal = sig;
+    wake();
+}
+
+void onStop(int) {
+    stopRequested = 1;
+    wake();
+}
+
+void onContinue(int) {
+    continued = 1;
+    wake();
+}
+
+void onResize(int) {
+    resizeRequested = 1;
+    wake();
+}
+
+void onCrash(int sig) {
+    if (void (*work)() = crashWork) {
+        crashWork = nullptr;
+        work();
+    }
+    if (removalSet) {
+        removalSet = 0;
+        unlink(removalPath);
+    }
+    // Back to whoever had it (the default, or a sanitizer's report); the
+    // signal is blocked here, so it arrives as soon as this handler returns.
+    sigaction(sig, &previous[sig], nullptr);
+    raise(sig);
+}
+
+// No SA_RESTART: an interrupted read returns, so that long work sees the flag.
+void install(int sig, Handler handler, int flags) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigfillset(&action.sa_mask);
+    sigaction(sig, &action, &previous[sig]);
+    installed[sig] = true;
+    installedHandler[sig] = handler;
+}
+
+Handler currentHandler(int sig) {
+    struct sigaction current;
+    sigaction(sig, nullptr, &current);
+    return current.sa_handler;
+}
+
+void takeEnd(int sig) {
+    install(sig, onEnd, 0);
+    sigaddset(&endSet, sig);
+}
+
+void computeWaitMask() {
+    waitMask = callerMask;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&endSet, sig) == 1 || sigismember(&waitOnly, sig) == 1) sigdelset(&waitMask, sig);
+}
+
+bool openWakePipe() {
+    if (wakePipe[0] >= 0) return true;
+    if (pipe(wakePipe) != 0) return false;
+    for (int fd : wakePipe) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+
+}  // namespace
+
+void processStart() {
+    if (started) return;
+    // The pipe stays for the program's life: a thread passing its wake-ups
+    // on may be watching it.
+    openWakePipe();
+    takeWake();
+    endSignal = 0;
+    stopRequested = 0;
+    continued = 0;
+    resizeRequested = 0;
+    removalSet = 0;
+    crashWork = nullptr;
+    std::fill(std::begin(installed), std::end(installed), false);
+    sigemptyset(&endSet);
+    sigemptyset(&waitOnly);
+
+    stack_t stack;
+    if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE)) {
+        stack.ss_sp = alternateStack;
+        stack.ss_size = sizeof alternateStack;
+        stack.ss_flags = 0;
+        sigaltstack(&stack, nullptr);
+    }
+    for (const SignalRule& rule : signalTable) {
+        switch (rule.take) {
+        case Take::end:
+            if (currentHandler(rule.sig) != SIG_IGN) takeEnd(rule.sig);
+            break;
+        case Take::endAtDefault:
+            if (currentHandler(rule.sig) == SIG_DFL) takeEnd(rule.sig);
+            break;
+        case Take::crash: install(rule.sig, onCrash, SA_ONSTACK); break;
+        case Take::ignore: install(rule.sig, SIG_IGN, 0); break;
+        }
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (currentHandler(sig) == SIG_DFL) takeEnd(sig);
+    pthread_sigmask(SIG_UNBLOCK, &endSet, &callerMask);
+    computeWaitMask();
+    started = true;
+}
+
+void processTakeTerminalSignals() {
+    if (!started || sigismember(&waitOnly, SIGWINCH) == 1) return;
+    if (currentHandler(SIGTSTP) != SIG_IGN) {
+        install(SIGTSTP, onStop, 0);
+        sigaddset(&waitOnly, SIGTSTP);
+    }
+    install(SIGCONT, onContinue, 0);
+    install(SIGWINCH, onResize, 0);
+    sigaddset(&waitOnly, SIGCONT);
+    sigaddset(&waitOnly, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &waitOnly, nullptr);
+    computeWaitMask();
+}
+
+void processStop() {
+    if (!started) return;
+    crashWork = nullptr;
+    removalSet = 0;
+    // Unmasked first, while the flag handlers are still in place: a signal
+    // that waits only sets its flag.
+    pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
+    // A handler that someone set meanwhile stays.
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (installed[sig] && currentHandler(sig) == installedHandler[sig]) sigaction(sig, &previous[sig], nullptr);
+    std::fill(std::begin(installed), std::end(installed), false);
+    started = false;
+}
+
+int pendingEndSignal() { return endSignal; }
+
+void setCrashRemoval(const char* path) {
+    removalSet = 0;
+    if (!path || std::strlen(path) >= sizeof removalPath) return;
+    std::strcpy(removalPath, path);
+    removalSet = 1;
+}
+
+void setCrashWork(void (*work)()) { crashWork = work; }
+
+void processHoldSignals(bool hold) {
+    if (started) pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSet, nullptr);
+}
+
+int processWakeFd() { return wakePipe[0]; }
+
+void takeWake() {
+    char bytes[64];
+    if (wakePipe[0] >= 0)
+        while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+}
+
+void waitForWake() {
+    pollfd ready{wakePipe[0], POLLIN, 0};
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+    takeWake();
+}
+
+const sigset_t* processWaitMask() { return &waitMask; }
+
+bool takeStopRequest() {
+    if (!stopRequested) return false;
+    stopRequested = 0;
+    return true;
+}
+
+bool takeContinued() {
+    if (!continued) return false;
+    continued = 0;
+    return true;
+}
+
+bool takeResizeRequest() {
+    if (!resizeRequested) return false;
+    resizeRequested = 0;
+    return true;
+}
+
+void stopProcess() {
+    struct sigaction stop, mine;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &stop, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
+    pthread_sigmask(SIG_BLOCK, &only, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    // The continue that ended this stop is let in and taken with it.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) {
+        sigemptyset(&only);
+        sigaddset(&only, SIGCONT);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        pthread_sigmask(SIG_BLOCK, &only, nullptr);
+    }
+    stopRequested = 0;
+    continued = 0;
+}
+
+int startProgramBeside(const char* name, char** argv) {
+    // Where this program is: the kernel says, else the name it was started by.
+    std::string self(PATH_MAX, '\0');
+    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0)
+        self.resize(static_cast<size_t>(length));
+    else if (argv[0] && std::strchr(argv[0], '/'))
+        self = argv[0];
+    else
+        self.clear();
+    if (self.empty()) {
+        errno = ENOENT;
+        return 127;
+    }
+    std::string path = self.substr(0, self.rfind('/') + 1) + name;
+    char* first = argv[0];
+    argv[0] = path.data();
+    execv(path.c_str(), argv);
+    int error = errno;
+    argv[0] = first;
+    errno = error;
+    return error == ENOENT || error == ENOTDIR ? 127 : 126;
+}
