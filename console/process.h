@@ -45,6 +45,12 @@ void processHoldSignals(bool hold);
 // wake-up: for a thread that passes it on to an event loop.
 void waitForWake();
 
+// Standard output and error where a program has none of its own (on Windows
+// a program without a console, started from one): those of the console it
+// was started from, if any, whose Ctrl+C and Ctrl+Break then reach it too.
+// Elsewhere nothing to do.
+void processUseParentConsole();
+
 // Runs the program of that name installed in this program's own directory,
 // with these arguments (argv[0] becomes its path). Returns only on failure,
 // with the exit status to use after printing the reason, which errno gives:

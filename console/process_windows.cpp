@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -145,6 +146,17 @@ bool takeStopRequest() { return false; }
 bool takeContinued() { return false; }
 bool takeResizeRequest() { return false; }
 void stopProcess() {}
+
+void processUseParentConsole() {
+    auto missing = [](DWORD which) {
+        HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    bool noOutput = missing(STD_OUTPUT_HANDLE), noError = missing(STD_ERROR_HANDLE);
+    if (!(noOutput || noError) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (noOutput) std::freopen("CONOUT$", "w", stdout);
+    if (noError) std::freopen("CONOUT$", "w", stderr);
+}
 
 // No exec: the program runs as a child with the same console and handles,
 // and its status becomes this one's.

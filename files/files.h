@@ -59,6 +59,13 @@ std::string findAnyCaseBlind(const std::string& path);
 // path, "" when there is none.
 std::string findDirectoryCaseBlind(const std::string& path);
 
+// The mission named at start-up, as the editor then names it. On Windows,
+// where a double-click or a shortcut gives a mission's whole path, the
+// current directory becomes that path's folder (whose levels the catalogue
+// lists, where F2 saves) and the rest is the name; a folder that cannot be
+// entered leaves both as they are. Elsewhere the name as given.
+std::string enterMissionFolder(const std::string& name);
+
 // The message a user sees for a failed file operation: "Path not found",
 // "Bad file name", "Permission denied", "Disk full", or the system's own.
 std::string fileErrorMessage(int error);

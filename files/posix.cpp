@@ -174,6 +174,9 @@ std::string findAnyCaseBlind(const std::string& path) {
 
 std::string findDirectoryCaseBlind(const std::string& path) { return lookUpEditorPath(path, directoryCaseBlind); }
 
+// A path names the file from where the editor was started.
+std::string enterMissionFolder(const std::string& name) { return name; }
+
 std::string fileErrorMessage(int error) {
     switch (error) {
     case ENOENT:

@@ -252,6 +252,15 @@ std::string findDirectoryCaseBlind(const std::string& path) {
     return resolved.empty() ? "." : resolved;
 }
 
+std::string enterMissionFolder(const std::string& name) {
+    size_t start = fileNameStart(name);
+    if (start == 0) return name;
+    std::string dir = findDirectoryCaseBlind(name.substr(0, start));
+    std::wstring wide;
+    if (dir.empty() || !toWide(dir, wide) || !SetCurrentDirectoryW(wide.c_str())) return name;
+    return name.substr(start);
+}
+
 std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
 
 std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }

@@ -5,6 +5,9 @@
 #include "console/window/window.h"
 
 #include <pthread.h>
+#ifdef _WIN32
+#include <SDL_syswm.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -110,6 +113,29 @@ void endWithDisplayGone() {
     if (window) _exit(128 + SIGHUP);
 #endif
 }
+
+#ifdef _WIN32
+// Logging off or shutting down: SDL passes WM_QUERYENDSESSION and
+// WM_ENDSESSION neither as events nor to its message hook, and Windows ends
+// the program once they are answered, without waiting for the event loop:
+// the window's procedure is subclassed to see them, and the editor ends
+// there as after a hang-up.
+WNDPROC sdlWindowProcedure = nullptr;
+
+LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION) return TRUE;
+    if (message == WM_ENDSESSION && wParam) ExitProcess(128 + 1);
+    return CallWindowProcW(sdlWindowProcedure, handle, message, wParam, lParam);
+}
+
+void subclassWindow() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+    sdlWindowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSessionEnd)));
+}
+#endif
 
 [[noreturn]] void fail(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
@@ -312,6 +338,9 @@ void backendOpen() {
     window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                               screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) fail("cannot open a window");
+#ifdef _WIN32
+    subclassWindow();
+#endif
     // Smaller, nearest-neighbour scaling would drop whole pixel lines.
     SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
     // No vsync: a key's frame goes out at once.

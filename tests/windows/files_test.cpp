@@ -283,6 +283,34 @@ TEST(WindowsFiles, ADirectoryWithoutAFileNameIsABadFileName) {
     }
 }
 
+// Started with a mission's whole path, as a double-click gives it, the
+// editor lists that folder's levels and saves there; the folder's own
+// letter case on disk is kept.
+TEST(WindowsFiles, AMissionsPathMakesItsFolderTheCurrentOne) {
+    ScratchDir dir;
+    fs::create_directory("Levels");
+    writeFile("Levels/alpha.rdl", "x");
+    writeFile("beta.rdl", "x");
+    for (const std::string& path : {dir.path() + "\\levels\\demo.msn", dir.path() + "/Levels/demo"}) {
+        SCOPED_TRACE(path);
+        fs::current_path(dir.path());
+        resetEditor();
+        ASSERT_EQ(runEditor(path), scriptEnded);
+        EXPECT_EQ(editor.missionFileBase, "DEMO");
+        EXPECT_EQ(editor.catalog[0], "alpha");
+        EXPECT_EQ(fs::current_path().filename(), "Levels");
+        saveMission();
+        EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "Levels" / "DEMO.msn"));
+        fs::remove(fs::path(dir.path()) / "Levels" / "DEMO.msn");
+    }
+    // A folder that is not there: the path stays the name.
+    fs::current_path(dir.path());
+    resetEditor();
+    ASSERT_EQ(runEditor("nowhere\\demo"), scriptEnded);
+    EXPECT_EQ(editor.missionFileBase, "NOWHERE\\DEMO");
+    EXPECT_EQ(editor.catalog[0], "beta");
+}
+
 // A save that runs out of room leaves the file as it was and nothing beside
 // it. The room is a small file system of its own, which the script
 // tests/windows/full_disk_test.sh mounts and names (as a Linux path: wine

@@ -2,8 +2,9 @@
 # manager): it opens at twice the display's size and shows the start screen
 # pixel for pixel as the Linux build draws it; real key presses and clicks
 # place levels, F2 saves the mission with CR LF line ends (not doubled); Q
-# ends it with status 0, and the close button's message too where the Linux
-# build's tool for it is at hand.
+# ends it with status 0, a console's Ctrl+C with 130, the end of the session
+# with 129, and the close button's message with 0 where the Linux build's
+# tool for it is at hand.
 # Usage: bash window_test.sh BUILD_DIR
 # With MSNEDIT_LINUX_BUILD naming a Linux build, its msnedit_expected_frame
 # draws the expected picture; otherwise the Windows build's does, under wine.
@@ -123,6 +124,17 @@ cmp DEMO.msn ../expected.msn || fail "saved: $(od -c DEMO.msn)"
 [ "$(ls)" = "$(printf 'DEMO.msn\nalpha.rdl\nbeta.rdl')" ] || fail "files beside the saved one: $(ls)"
 xdotool key q
 finish 0
+
+# A console's Ctrl+C (wine makes one of SIGINT) ends the editor as SIGINT
+# does on Linux.
+start
+kill -INT "$editor_pid"
+finish 130
+
+# Logging off: the editor ends as after a hang-up, before Windows would end it.
+start
+WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
+finish 129
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start
