@@ -127,7 +127,14 @@ void makeTexture() {
 }
 
 void showTitle() {
-    const std::string& name = documentName();
+    std::string name = documentName();
+    // A note stays in sight while the window is open, on one line.
+    if (!documentNote().empty()) {
+        std::string note = documentNote();
+        for (char& ch : note)
+            if (ch == '\n') ch = ';';
+        name += " - " + note;
+    }
     if (name == shownName) return;
     shownName = name;
     std::string title = name.empty() ? "msnedit" : "msnedit - " + titleText(name);
