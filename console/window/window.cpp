@@ -131,8 +131,7 @@ void showTitle() {
     // A note stays in sight while the window is open, on one line.
     if (!documentNote().empty()) {
         std::string note = documentNote();
-        for (char& ch : note)
-            if (ch == '\n') ch = ';';
+        for (size_t at; (at = note.find('\n')) != std::string::npos;) note.replace(at, 1, "; ");
         name += " - " + note;
     }
     if (name == shownName) return;
