@@ -47,6 +47,7 @@ void prepareEditor() {
     editor.missionType = defaultType;
     if (editor.missionFileBase.empty()) {
         editor.missionFileBase = "None";
+        lookAtMissionFile();
     } else {
         // Nothing has been edited yet: a mission that cannot be read ends the
         // editor with the report, rather than opening an empty mission whose

@@ -108,6 +108,20 @@ void loadMission() {
     redrawScreen();
 }
 
+void lookAtMissionFile() {
+    const std::string name = editor.missionFileBase + ".msn";
+    std::string path = findFileCaseBlind(name);
+    removeStaleTemporaryFiles(path.empty() ? name : path);
+    editor.missionFile = FileIdentity{};
+    editor.missionFile.known = true;
+    editor.missionFileFor = editor.missionFileBase;
+    if (path.empty()) return;
+    noteCopies(path);
+    TextInput file;
+    if (openTextFile(file, path).empty()) editor.missionFile = file.identity;
+    closeTextFile(file);
+}
+
 void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
 void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
 

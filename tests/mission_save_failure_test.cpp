@@ -275,6 +275,23 @@ TEST(SaveFailure, AFileChangedOnDiskIsReportedThenSavedOver) {
     dir.write("made.msn", theirs);
     expectReported(saveExpectingFailure(), fileChanged);
     EXPECT_TRUE(dir.read("made.msn") == theirs);
+
+    // A start that loads nothing (None) knows the file as it stands too.
+    resetEditor();
+    bool made = false;
+    bool reported = false;
+    headlessOnRead([&](KeyWait) {
+        if (!made) dir.write("None.msn", theirs);
+        made = true;
+        reported = reported || screenText(1, 1, 40) == fileChanged;
+    });
+    headlessKey("");
+    headlessKey(keys::f2);
+    headlessKey("x");
+    EXPECT_EQ(runEditor(""), scriptEnded);
+    headlessOnRead(nullptr);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(dir.read("None.msn") == theirs);
 }
 
 // A name that the kernel will not open (a chain of 41 links) is a failure

@@ -23,6 +23,11 @@ namespace {
 
 bool haveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
+// The helper's environment: its state folder in the scratch directory, and
+// no leak check, which does not work under a tracer.
+const std::string helperEnvironment =
+    "XDG_STATE_HOME=\"$PWD/state\" ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+
 std::string randomBytes(size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');
@@ -69,7 +74,7 @@ struct HelperRun {
 
 // The helper saves new as m.msn under strace with the options given.
 HelperRun runHelper(const std::string& straceOptions) {
-    std::string command = "XDG_STATE_HOME=\"$PWD/state\" strace -f -qq -o /dev/null " + straceOptions + " " +
+    std::string command = helperEnvironment + "strace -f -qq -o /dev/null " + straceOptions + " " +
                           MSNEDIT_SAVE_HELPER + " m.msn new 2>/dev/null";
     HelperRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -93,7 +98,7 @@ struct Calls {
 
 Calls callsOf(Way way, const std::string& call) {
     setUpFile(way);
-    std::string command = "XDG_STATE_HOME=\"$PWD/state\" strace -f -qq -o trace.log -e trace=" + call + ",openat " +
+    std::string command = helperEnvironment + "strace -f -qq -o trace.log -e trace=" + call + ",openat " +
                           MSNEDIT_SAVE_HELPER + " m.msn new >/dev/null 2>&1";
     Calls calls;
     if (std::system(command.c_str()) != 0) return calls;
@@ -139,6 +144,8 @@ struct CrashRow {
     const char* call;
 };
 
+void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.call; }
+
 std::string rowName(const testing::TestParamInfo<CrashRow>& info) {
     return std::string(info.param.way == Way::rename ? "Rename_" : "InPlace_") + info.param.call;
 }
@@ -147,7 +154,7 @@ class SaveCrash : public testing::TestWithParam<CrashRow> {};
 
 }  // namespace
 
-// Killed at the Nth call, for every N that the save makes.
+// Killed at the Nth call, for every N of the calls that the save makes.
 TEST_P(SaveCrash, KilledAtEveryCall) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     ScratchDir dir;
@@ -155,7 +162,7 @@ TEST_P(SaveCrash, KilledAtEveryCall) {
     setenv("XDG_STATE_HOME", (dir.path() + "/state").c_str(), 1);
     Calls calls = callsOf(row.way, row.call);
     ASSERT_GT(calls.all - calls.beforeTheSave, 0) << "the save makes no such call";
-    for (int n = 1; n <= calls.all; ++n) {
+    for (int n = calls.beforeTheSave + 1; n <= calls.all; ++n) {
         SCOPED_TRACE(std::string(row.call) + " number " + std::to_string(n));
         setUpFile(row.way);
         HelperRun run = runHelper(std::string("-e trace=") + row.call + " -e inject=" + row.call +
@@ -210,6 +217,8 @@ struct FaultRow {
 };
 
 class SaveFault : public testing::TestWithParam<FaultRow> {};
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.inject; }
 
 std::string faultName(const testing::TestParamInfo<FaultRow>& info) { return info.param.what; }
 
