@@ -45,6 +45,13 @@ void missionKeepingTheFile(const std::string& base) {
     editor.missionFileFor = fileFor;
 }
 
+// Link i of a chain: l1.msn names l2.msn, and so on.
+std::string chainLink(int i) {
+    std::string name = "l";
+    name.append(std::to_string(i)).append(".msn");
+    return name;
+}
+
 // Every file below the directory with its bytes.
 std::map<std::string, std::string> snapshot(const std::string& dir = ".") {
     std::map<std::string, std::string> files;
@@ -300,9 +307,7 @@ TEST(SaveFailure, AFileChangedOnDiskIsReportedThenSavedOver) {
 TEST(SaveFailure, ALinkChainTooLongIsReportedAtTheStart) {
     ScratchDir dir;
     dir.write("real.msn", previous);
-    for (int i = 1; i <= 41; ++i)
-        fs::create_symlink(i == 41 ? "real.msn" : "l" + std::to_string(i + 1) + ".msn",
-                           "l" + std::to_string(i) + ".msn");
+    for (int i = 1; i <= 41; ++i) fs::create_symlink(i == 41 ? "real.msn" : chainLink(i + 1), chainLink(i));
     resetEditor();
     headlessKey("x");
     EXPECT_EQ(runEditor("l1"), 1);
