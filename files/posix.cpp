@@ -417,8 +417,13 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A folder that may be searched but not read (mode 0711) is still a place
+// to name files in, though not to list or sync.
 int openFolder(const std::string& path) {
-    return open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* name = path.empty() ? "." : path.c_str();
+    int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 // Writes all of the bytes at the offset; 0 or the error. An interrupted
@@ -466,12 +471,12 @@ bool namesFile(int dirFd, const std::string& name, int fd) {
            S_ISREG(entry.st_mode) && sameFile(entry, open);
 }
 
-// An open file description lock over the whole file: 0, inUse when another
-// holds it still after the wait (none for a try), or the error. On a file
-// system without locks the save goes on unlocked.
-int lockFile(int fd, short type, bool wait) {
+// A write lock of the open file description over the whole file: 0, inUse
+// when another holds it still after the wait (none for a try), or the error.
+// On a file system without locks the save goes on unlocked.
+int lockFile(int fd, bool wait) {
     struct flock lock {};
-    lock.l_type = type;
+    lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     for (int waited = 0;; waited += 10) {
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
@@ -535,7 +540,7 @@ int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Descript
         }
         // Another save's sweep may have found it before it was locked, and
         // removed it: then it is not ours to use, and another name is taken.
-        if (lockFile(file.fd, F_WRLCK, false) == 0 && namesFile(dirFd, name, file.fd)) return 0;
+        if (lockFile(file.fd, false) == 0 && namesFile(dirFd, name, file.fd)) return 0;
         file.reset();
         noteTemporaryFile(nullptr);
     }
@@ -820,7 +825,7 @@ int saveOnce(const std::string& path, std::string_view bytes, SaveRecord& record
     int error = openTarget(path, target);
     if (error) return error;
     if (target.file.fd >= 0) {
-        error = lockFile(target.file.fd, F_WRLCK, true);
+        error = lockFile(target.file.fd, true);
         if (error) return error;
         // Another save may have renamed its file over the name meanwhile.
         if (!namesFile(target.folder.fd, target.name, target.file.fd)) return startAgain;

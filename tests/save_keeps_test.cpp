@@ -145,6 +145,14 @@ TEST(SaveKeeps, Table) {
          Saver::nobody,
          "d/m.msn",
          {"d/m.msn"}},
+        {"a 711 directory, searched but not read, with a 666 file",
+         [&] {
+             makeDir("d", 0, 0711);
+             makeFile("d/m.msn", old, 0, 0, 0666);
+         },
+         Saver::nobody,
+         "d/m.msn",
+         {"d/m.msn"}},
         {"another user's 666 file in a sticky 1777 directory",
          [&] {
              makeDir("d", 0, 01777);
