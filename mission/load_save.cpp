@@ -49,19 +49,19 @@ bool sameName(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Copies of the file's previous content that saves cut short left behind:
-// the user learns of them before anything else is done with the file, for
-// as long as the program runs and when it ends.
-void noteCopies(const std::string& path) {
-    for (const std::string& copy : previousContentCopies(path)) {
-        std::string note = "the previous content of " + path + " is in " + copy;
-        if (("\n" + editor.copyNotes).find("\n" + note + "\n") != std::string::npos) continue;
-        editor.copyNotes += note + "\n";
-    }
+// Where a copy of a file's previous content is: the user learns of it
+// before anything else is done with the file, for as long as the program
+// runs and when it ends.
+void noteCopy(const std::string& of, const std::string& copy) {
+    std::string note = "the previous content of " + of + " is in " + copy;
+    if (("\n" + editor.copyNotes).find("\n" + note + "\n") == std::string::npos) editor.copyNotes += note + "\n";
     // Without the final line end: one line is the note's own.
-    std::string notes = editor.copyNotes;
-    if (!notes.empty()) notes.pop_back();
-    setDocumentNote(notes);
+    setDocumentNote(editor.copyNotes.substr(0, editor.copyNotes.size() - 1));
+}
+
+// The copies that saves cut short left behind.
+void noteCopies(const std::string& path) {
+    for (const std::string& copy : previousContentCopies(path)) noteCopy(path, copy);
 }
 
 }  // namespace
@@ -145,10 +145,7 @@ void saveMission() {
             failure = "Bad file name";
         else
             failure = saveTextFile(base + ".msn", missionBytes(mission, editor.versionSuffix), record);
-        for (const std::string& copy : record.keptCopies) {
-            editor.copyNotes += "the previous content of " + base + ".msn is in " + copy + "\n";
-            setDocumentNote(editor.copyNotes.substr(0, editor.copyNotes.size() - 1));
-        }
+        for (const std::string& copy : record.keptCopies) noteCopy(base + ".msn", copy);
         if (failure == fileChanged) editor.missionFile = record.identity;
         if (failure.empty()) {
             holdMission(std::move(mission));
