@@ -519,37 +519,54 @@ void removeStaleIn(int dirFd) {
     closedir(dir);
 }
 
+// A save's temporary file: removed, and given up by the crash path, when it
+// goes out of scope, unless it has taken its final name.
+struct Temporary {
+    Descriptor file;
+    int dirFd = -1;
+    std::string name;  // in the folder; "" when there is none to remove
+    std::string path;  // the folder's path and the name, for the crash path
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        if (!name.empty()) unlinkat(dirFd, name.c_str(), 0);
+        noteTemporaryFile(nullptr);
+    }
+    void renamed() {
+        name.clear();
+        noteTemporaryFile(nullptr);
+    }
+};
+
 // A new temporary file in the folder, private from its creation (mode, with
-// the umask), locked as this save's own. Its name is in name, and with the
-// folder's path in path (noted for the crash path before the file exists).
-int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Descriptor& file, std::string& name,
-                    std::string& path) {
+// the umask), locked as this save's own. Its path is noted for the crash
+// path before the file exists.
+int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Temporary& temporary) {
     // A short hidden name, so that a target name at the length limit still
     // leaves room and the directory search never lists it.
     static unsigned serial = 0;
     for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        name = ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        path = dirPath + name;
-        noteTemporaryFile(&path);
-        file.reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (file.fd < 0) {
+        std::string name = ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        temporary.path = dirPath + name;
+        noteTemporaryFile(&temporary.path);
+        temporary.file.reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (temporary.file.fd < 0) {
             int error = errno;
             noteTemporaryFile(nullptr);
             if (error == EEXIST) continue;
             return error;
         }
+        temporary.dirFd = dirFd;
+        temporary.name = name;
         // Another save's sweep may have found it before it was locked, and
-        // removed it: then it is not ours to use, and another name is taken.
-        if (lockFile(file.fd, false) == 0 && namesFile(dirFd, name, file.fd)) return 0;
-        file.reset();
+        // removes it: then it is not ours, and another name is taken.
+        if (lockFile(temporary.file.fd, false) == 0 && namesFile(dirFd, name, temporary.file.fd)) return 0;
+        temporary.name.clear();
+        temporary.file.reset();
         noteTemporaryFile(nullptr);
     }
     return EEXIST;
-}
-
-void removeTemporary(int dirFd, const std::string& name) {
-    unlinkat(dirFd, name.c_str(), 0);
-    noteTemporaryFile(nullptr);
 }
 
 mode_t currentUmask() {
@@ -681,33 +698,30 @@ int renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
 int saveByRename(Target& target, std::string_view bytes, SaveRecord& record) {
     bool old = target.file.fd >= 0 && !target.made;
     mode_t mode = old ? target.st.st_mode & 07777 : 0666 & ~currentUmask();
-    Descriptor temporary;
-    std::string name, path;
-    int error = createTemporary(target.folder.fd, target.folderPath, mode & 0600, temporary, name, path);
+    Temporary temporary;
+    int error = createTemporary(target.folder.fd, target.folderPath, mode & 0600, temporary);
     if (error) return error;
-    error = writeAll(temporary.fd, bytes, 0);
+    int fd = temporary.file.fd;
+    error = writeAll(fd, bytes, 0);
     // Owner, attributes and mode after the bytes: a write by anyone but root
     // takes the setuid and setgid bits away.
-    if (!error && old && fchown(temporary.fd, target.st.st_uid, target.st.st_gid) != 0) error = errno;
-    if (!error && old) error = copyAttributes(target.file.fd, temporary.fd);
-    if (!error && fchmod(temporary.fd, mode) != 0) error = errno;
+    if (!error && old && fchown(fd, target.st.st_uid, target.st.st_gid) != 0) error = errno;
+    if (!error && old) error = copyAttributes(target.file.fd, fd);
+    if (!error && fchmod(fd, mode) != 0) error = errno;
     bool synced = false;
-    if (!error) error = syncFile(temporary.fd, synced);
-    if (!error) {
-        if (target.file.fd >= 0)
-            error = renameat(target.folder.fd, name.c_str(), target.folder.fd, target.name.c_str()) == 0 ? 0 : errno;
-        else
-            error = renameNoReplace(target.folder.fd, name, target.name);
-    }
-    if (error) {
-        removeTemporary(target.folder.fd, name);
-        return error;
-    }
-    noteTemporaryFile(nullptr);
+    if (!error) error = syncFile(fd, synced);
+    if (error) return error;
+    const char* from = temporary.name.c_str();
+    if (target.file.fd >= 0)
+        error = renameat(target.folder.fd, from, target.folder.fd, target.name.c_str()) == 0 ? 0 : errno;
+    else
+        error = renameNoReplace(target.folder.fd, temporary.name, target.name);
+    if (error) return error;
+    temporary.renamed();
     syncFolder(target.folder.fd);
     struct stat st;
-    if (fstat(temporary.fd, &st) == 0) record.identity = identityOf(st);
-    return closeFile(temporary, synced);
+    if (fstat(fd, &st) == 0) record.identity = identityOf(st);
+    return closeFile(temporary.file, synced);
 }
 
 // A complete copy of the old bytes, on disk under a name of its own that
@@ -715,22 +729,23 @@ int saveByRename(Target& target, std::string_view bytes, SaveRecord& record) {
 // temporary file, so that a copy cut short is never taken for one.
 int writeCopy(int dirFd, const std::string& dirPath, const struct stat& of, const std::string& old, std::string& copy) {
     static unsigned serial = 0;
-    Descriptor temporary;
-    std::string name, path;
-    int error = createTemporary(dirFd, dirPath, 0600, temporary, name, path);
+    Temporary temporary;
+    int error = createTemporary(dirFd, dirPath, 0600, temporary);
     if (error) return error;
     bool synced = false;
-    error = writeAll(temporary.fd, old, 0);
-    if (!error) error = syncFile(temporary.fd, synced);
+    error = writeAll(temporary.file.fd, old, 0);
+    if (!error) error = syncFile(temporary.file.fd, synced);
+    if (error) return error;
     std::string copyName = ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" +
                            std::to_string(getpid()) + "-" + std::to_string(serial++) + ".old";
-    if (!error && renameat(dirFd, name.c_str(), dirFd, copyName.c_str()) != 0) error = errno;
-    if (!error) error = closeFile(temporary, synced);
+    if (renameat(dirFd, temporary.name.c_str(), dirFd, copyName.c_str()) != 0) return errno;
+    temporary.renamed();
+    // Closed only now: the lock keeps a sweep away until the name is final.
+    error = closeFile(temporary.file, synced);
     if (error) {
-        removeTemporary(dirFd, name);
+        unlinkat(dirFd, copyName.c_str(), 0);
         return error;
     }
-    noteTemporaryFile(nullptr);
     syncFolder(dirFd);
     copy = dirPath + copyName;
     return 0;
