@@ -68,6 +68,11 @@ std::string commandTail();
 // shows it, such as a window in its title; "" for none.
 void setDocumentName(const std::string& name);
 const std::string& documentName();
+// What the user must learn of before the program ends, one line each (such
+// as where a file's previous content was kept): a window shows it in its
+// title, and it goes to standard error when the program ends; "" for none.
+void setDocumentNote(const std::string& note);
+const std::string& documentNote();
 
 // Every way out of the program goes through this: main catches it, gives the
 // terminal back and exits with the status.

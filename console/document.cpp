@@ -3,8 +3,13 @@
 
 namespace {
 std::string name;
-}
+std::string note;
+}  // namespace
 
 void setDocumentName(const std::string& text) { name = text; }
 
 const std::string& documentName() { return name; }
+
+void setDocumentNote(const std::string& text) { note = text; }
+
+const std::string& documentNote() { return note; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/files.h"
+
 // Which list pane holds the selection.
 enum Pane : int16_t { paneCatalog = 1, paneMission = 2, paneSecret = 3 };
 
@@ -28,6 +30,9 @@ struct EditorState {
     std::string versionSuffix;    // " v1.1", for the default title and the comment line
     int16_t numLevels = 0;        // count of mission levels, kept by the editing rules
     int16_t numSecrets = 0;       // count of secret levels, kept by the editing rules
+    FileIdentity missionFile;     // the mission file as the last load or save left it
+    std::string missionFileFor;   // the missionFileBase that missionFile belongs to
+    std::string copyNotes;        // where interrupted saves left previous content, one line each
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
     int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass

@@ -1,4 +1,5 @@
 // The program's entry: options, the command tail, and the one way out.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -56,5 +57,11 @@ int main(int argc, char** argv) {
         status = 1;
     }
     backendClose();
+    // Last, where it stays in sight: what the user must not miss.
+    const std::string& note = documentNote();
+    for (size_t start = 0, end; start < note.size(); start = end + 1) {
+        end = std::min(note.find('\n', start), note.size());
+        std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(note.substr(start, end - start)).c_str());
+    }
     return status;
 }

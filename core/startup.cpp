@@ -51,6 +51,7 @@ void prepareEditor() {
         reportFailure("Bad file name");
     } else if (editor.missionFileBase.empty()) {
         editor.missionFileBase = "None";
+        lookAtMissionFile();
     } else {
         // Nothing has been edited yet: a mission that cannot be read ends the
         // editor with the report, rather than opening an empty mission whose

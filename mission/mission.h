@@ -55,6 +55,10 @@ void stripMissionExtension();
 // Reads missionFileBase plus ".msn", if there is such a file, into the
 // mission; redraws the screen once it is read, or when there is no file.
 void loadMission();
+// The same look at the mission's file without reading it, for a start that
+// loads nothing (the name None): what the file is, so that a change is
+// noticed, stale temporary files beside it removed, and copies named.
+void lookAtMissionFile();
 // Compacts the lists and writes the mission to missionFileBase plus ".msn";
 // redraws the screen.
 void saveMission();

@@ -135,7 +135,13 @@ void makeTexture() {
 }
 
 void showTitle() {
-    const std::string& name = documentName();
+    std::string name = documentName();
+    // A note stays in sight while the window is open, on one line.
+    if (!documentNote().empty()) {
+        std::string note = documentNote();
+        for (size_t at; (at = note.find('\n')) != std::string::npos;) note.replace(at, 1, "; ");
+        name += " - " + note;
+    }
     if (name == shownName) return;
     shownName = name;
     std::string title = name.empty() ? "msnedit" : "msnedit - " + titleText(name);

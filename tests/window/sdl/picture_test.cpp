@@ -184,6 +184,15 @@ TEST_F(WindowTest, TitleNamesTheDocument) {
         backendPresent();
         EXPECT_EQ(SDL_GetWindowTitle(windowHandle()), title);
     }
+    // Where an interrupted save left the previous content, for as long as
+    // the window is open.
+    setDocumentName("m.msn");
+    setDocumentNote("the previous content of m.msn is in /d/a.old\nthe previous content of m.msn is in /d/b.old");
+    backendPresent();
+    EXPECT_STREQ(SDL_GetWindowTitle(windowHandle()),
+                 "msnedit - m.msn - the previous content of m.msn is in /d/a.old; the previous content of m.msn is "
+                 "in /d/b.old");
+    setDocumentNote("");
 }
 
 TEST_F(WindowTest, HostPointerHiddenWhileTheDriverHidesIt) {
