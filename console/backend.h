@@ -22,6 +22,7 @@ struct HostEvent {
         mouseReport,   // the mouse's state after a report
         focusLost,     // releases made elsewhere never come
         closeRequest,  // the user closed the program's window
+        fileDropped,   // a file was dropped on the window: key holds its path
     };
     Kind kind = timedOut;
     std::string key;
@@ -43,3 +44,12 @@ bool backendMouseEnable();
 // The end signal that has come and not yet been acted on (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT), or 0: long work outside the waits asks here.
 int backendPendingSignal();
+
+// The question before unsaved changes are lost, shown over the picture and
+// answered there (a window); the display model is left as it was.
+SaveAnswer backendAskToSave(const std::string& documentName);
+
+// The console's own: the question's Save through the program's save (true
+// when saved), and a dropped file kept until the program takes it.
+bool saveForClose();
+void noteDroppedFile(const std::string& path);

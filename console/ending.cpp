@@ -28,6 +28,18 @@ void openDisplay() {
 
 void endProgram(int status) { throw ProgramEnd{status, ""}; }
 
+namespace {
+void (*involuntaryEndWork)() = nullptr;
+}
+
+void setInvoluntaryEndWork(void (*work)()) { involuntaryEndWork = work; }
+
+void runInvoluntaryEndWork() {
+    void (*work)() = involuntaryEndWork;
+    involuntaryEndWork = nullptr;
+    if (work) work();
+}
+
 void checkInterrupt() {
     if (int sig = backendPendingSignal()) throw ProgramEnd{128 + sig, ""};
 }

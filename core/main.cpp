@@ -38,15 +38,25 @@ int main(int argc, char** argv) {
     if (options.window) return startWindowProgram(argv);
 #endif
 
+#ifdef MSNEDIT_WINDOW_PROGRAM
+    // Opened from a file manager: the window works in the mission's folder.
+    options.missionWords = enterMissionFolder(options.missionWords);
+#endif
     std::vector<char*> words{argv[0]};
     for (std::string& word : options.missionWords) words.push_back(word.data());
+    // The display gone in its library's exit: the hang-up's recovery file.
+    setInvoluntaryEndWork([] { std::fputs(finishEditor(129).c_str(), stderr); });
     setCommandLine(static_cast<int>(words.size()), words.data(), 1);
     int status = 0;
     try {
         startEditor();
     } catch (const ProgramEnd& end) {
+        // The terminal first, so that a second signal during the recovery
+        // file's write ends the program as signals do.
         backendClose();
+        setInvoluntaryEndWork(nullptr);
         if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(end.message).c_str());
+        std::fputs(finishEditor(end.status).c_str(), stderr);
         status = end.status;
     } catch (const std::bad_alloc&) {
         // Past every report on the screen (the report itself ran out): the

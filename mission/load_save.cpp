@@ -37,10 +37,16 @@ void holdMission(Mission&& mission) {
     editor.secretFrom = mission.from;
 }
 
+void setMissionChanged(bool changed) {
+    editor.missionChanged = changed;
+    setDocumentChanged(changed);
+}
+
 void loadMission() {
     stripMissionExtension();
     std::string path = findFileCaseBlind(editor.missionFileBase + ".msn");
     if (path.empty()) {
+        setMissionChanged(false);
         redrawScreen();
         return;
     }
@@ -58,6 +64,7 @@ void loadMission() {
     closeTextFile(file);
     if (!failure.empty()) throw Failure{failure};
     holdMission(std::move(mission));
+    setMissionChanged(false);
     redrawScreen();
 }
 
@@ -88,5 +95,6 @@ void saveMission() {
         editor.missionFileBase = typedBase;
         throw Failure{failure};
     }
+    setMissionChanged(false);
     redrawScreen();
 }

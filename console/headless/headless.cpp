@@ -14,9 +14,13 @@ struct Step {
     int buttons = 0;
     int x = 0;
     int y = 0;
+    HostEvent::Kind kind = HostEvent::keyPressed;
+    int endStatus = 0;  // not 0: the program ends here with it
 };
 
 std::deque<Step> script;
+std::deque<SaveAnswer> answers;
+int questionsAsked = 0;
 bool mouseAvailable = false;
 Step atReset;
 std::function<void(KeyWait)> onRead;
@@ -25,6 +29,8 @@ std::function<void(KeyWait)> onRead;
 
 void headlessReset() {
     script.clear();
+    answers.clear();
+    questionsAsked = 0;
     mouseAvailable = false;
     atReset = Step{};
     onRead = nullptr;
@@ -45,6 +51,29 @@ void headlessKeys(const std::string& text) {
 void headlessMouse(int buttons, int x, int y, const std::string& key) {
     script.push_back(Step{key, true, buttons, x, y});
 }
+
+void headlessClose() {
+    Step step;
+    step.kind = HostEvent::closeRequest;
+    script.push_back(step);
+}
+
+void headlessDrop(const std::string& path) {
+    Step step;
+    step.kind = HostEvent::fileDropped;
+    step.key = path;
+    script.push_back(step);
+}
+
+void headlessEnd(int status) {
+    Step step;
+    step.endStatus = status;
+    script.push_back(step);
+}
+
+void headlessAnswer(SaveAnswer answer) { answers.push_back(answer); }
+
+int headlessQuestionsAsked() { return questionsAsked; }
 
 void headlessOnRead(std::function<void(KeyWait)> hook) { onRead = std::move(hook); }
 
@@ -76,10 +105,19 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         mouseDriver.x = step.x;
         mouseDriver.y = step.y;
     }
+    if (step.endStatus != 0) throw ProgramEnd{step.endStatus, ""};
     HostEvent event;
-    event.kind = HostEvent::keyPressed;
+    event.kind = step.kind;
     event.key = step.key;
     return event;
+}
+
+SaveAnswer backendAskToSave(const std::string&) {
+    ++questionsAsked;
+    if (answers.empty()) throw ProgramEnd{scriptEnded, ""};
+    SaveAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 bool backendMouseEnable() {

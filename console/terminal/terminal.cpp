@@ -539,3 +539,6 @@ bool backendMouseEnable() {
 }
 
 int backendPendingSignal() { return pendingEndSignal(); }
+
+// A terminal has no close of its own to ask about: its end is a hang-up.
+SaveAnswer backendAskToSave(const std::string&) { return SaveAnswer::cancel; }

@@ -180,6 +180,22 @@ int openingScale(int roomWidth, int roomHeight) {
     return std::max(1, std::min(roomWidth / screenWidth, roomHeight / screenHeight));
 }
 
+int openingScaleFramed(int roomWidth, int roomHeight, int frameWidth, int frameHeight) {
+    return openingScale(roomWidth - std::max(0, frameWidth), roomHeight - std::max(0, frameHeight));
+}
+
+std::vector<std::string> pasteKeys(const char* utf8) {
+    std::string text = utf8 ? utf8 : "";
+    return decodeTextInput(text.substr(0, text.find_first_of("\r\n")).c_str());
+}
+
+std::string windowTitle(const std::string& name, bool changed, const std::string& note) {
+    if (name.empty()) return "msnedit";
+    std::string title = (changed ? "*" : "") + titleText(name) + " - msnedit";
+    if (!note.empty()) title += " (" + titleText(note) + ")";
+    return title;
+}
+
 std::string titleText(const std::string& name) {
     std::vector<char32_t> chars;
     bool utf8 = decodeUtf8(name, chars);

@@ -67,6 +67,7 @@ add_custom_command(OUTPUT ${vga_font_source}
                    DEPENDS msnedit_font_gen ${font_files}
                    COMMENT "Generating the window's glyphs from ${window_fonts}" VERBATIM)
 
-add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${vga_font_source})
+add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp
+                                         ${CMAKE_SOURCE_DIR}/console/window/question.cpp ${vga_font_source})
 
 include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)

@@ -24,6 +24,7 @@
 #include "console/pc_keys.h"
 #include "console/window/events.h"
 #include "console/window/framebuffer.h"
+#include "console/window/question.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ int hostButtons = 0;    // PC bits, as the button events left them
 bool dropText = false;  // the press just decoded had Ctrl or Alt
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
+bool entryWaits = false;      // an entry line waits: paste types into it
+bool questionShown = false;   // the question before a close is over the picture
+std::string questionName;     // the document it asks about
 
 // End signals: a thread of their own takes them (they are blocked in every
 // other), notes the first and wakes the wait with an event of ours.
@@ -98,7 +102,9 @@ void startSignalWatch() {
 // window's hang-up, which ends as a terminal's does. SDL is not taken down:
 // it would wait on the dead connection for ever.
 void endWithDisplayGone() {
-    if (window) _exit(128 + SIGHUP);
+    if (!window) return;
+    runInvoluntaryEndWork();
+    _exit(128 + SIGHUP);
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -127,11 +133,58 @@ void makeTexture() {
 }
 
 void showTitle() {
-    const std::string& name = documentName();
-    if (name == shownName) return;
-    shownName = name;
-    std::string title = name.empty() ? "msnedit" : "msnedit - " + titleText(name);
+    std::string title = windowTitle(documentName(), documentChanged(), documentNote());
+    if (title == shownName) return;
+    shownName = title;
     SDL_SetWindowTitle(window, title.c_str());
+}
+
+// Pasted text, typed into the entry that waits.
+void paste(char* text) {
+    if (!text) return;
+    for (const std::string& key : pasteKeys(text)) typedKeys.push_back(key);
+    SDL_free(text);
+}
+
+// The middle button pastes what is selected (X's primary selection), or else
+// the clipboard.
+void pasteSelection() {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    if (SDL_HasPrimarySelectionText()) {
+        char* text = SDL_GetPrimarySelectionText();
+        if (text && *text) return paste(text);
+        SDL_free(text);
+    }
+#endif
+    paste(SDL_GetClipboardText());
+}
+
+bool isPasteKey(const SDL_Keysym& keysym) {
+    Uint16 mod = keysym.mod;
+    bool ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT, other = mod & (KMOD_ALT | KMOD_GUI);
+    if (other) return false;
+    if (ctrl && !shift && keysym.sym == SDLK_v) return true;
+    return shift && !ctrl && keysym.scancode == SDL_SCANCODE_INSERT;
+}
+
+// The window opens at the largest whole scale that fits the screen's usable
+// area with the window manager's frame. The frame is known only once the
+// window is shown: at first the scale without it, and a step smaller once
+// the frame is known, should it not fit.
+void openAtFittingSize() {
+    SDL_Rect room{0, 0, screenWidth, screenHeight};
+    bool known = SDL_GetDisplayUsableBounds(0, &room) == 0;
+    int scale = known ? openingScale(room.w, room.h) : 1;
+    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window || !known) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
+    if (framed == scale) return;
+    SDL_SetWindowSize(window, screenWidth * framed, screenHeight * framed);
+    SDL_SetWindowPosition(window, room.x + (room.w - screenWidth * framed - left - right) / 2 + left,
+                          room.y + (room.h - screenHeight * framed - top - bottom) / 2 + top);
 }
 
 void toggleFullScreen() {
@@ -178,6 +231,11 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
     dropText = false;
     switch (sdl.type) {
     case SDL_KEYDOWN: {
+        if (entryWaits && isPasteKey(sdl.key.keysym)) {
+            dropText = true;
+            paste(SDL_GetClipboardText());
+            return false;
+        }
         KeyPress press = decodeKeyDown(sdl.key.keysym);
         dropText = press.dropText;
         if (press.toggleFullScreen) {
@@ -202,6 +260,7 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         int bit = pcButton(sdl.button.button);
         if (bit == 0) return false;
         bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
+        if (down && bit == 4 && entryWaits) pasteSelection();
         hostButtons = down ? hostButtons | bit : hostButtons & ~bit;
         event = mouseEvent(sdl.button.x, sdl.button.y, down ? bit : 0);
         return true;
@@ -232,6 +291,13 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         default: return false;
         }
     case SDL_QUIT: event.kind = HostEvent::closeRequest; return true;
+    case SDL_DROPFILE:
+        if (!sdl.drop.file) return false;
+        event.kind = HostEvent::fileDropped;
+        event.key = sdl.drop.file;
+        SDL_free(sdl.drop.file);
+        return true;
+    case SDL_DROPTEXT: SDL_free(sdl.drop.file); return false;
     case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
     case SDL_RENDER_TARGETS_RESET: redrawDue = true; return false;
     default: return false;  // our wake-up among them: the signal is seen at the loop's top
@@ -265,11 +331,7 @@ void backendOpen() {
         throw ProgramEnd{1, "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"};
     }
     wakeEvent = SDL_RegisterEvents(1);
-    int scale = 1;
-    SDL_Rect room;
-    if (SDL_GetDisplayUsableBounds(0, &room) == 0) scale = openingScale(room.w, room.h);
-    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
-                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    openAtFittingSize();
     if (!window) fail("cannot open a window");
     // Smaller, nearest-neighbour scaling would drop whole pixel lines.
     SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
@@ -316,7 +378,7 @@ void backendPresent() {
     // The rows to make again: those the model changed, and the cursor's old
     // and new rows when it moved or blinked.
     std::array<bool, screenRows> due = display.rowChanged;
-    if (wholeFrameDue) due.fill(true);
+    if (wholeFrameDue || questionShown) due.fill(true);
     if (display.cursorChanged || cursorDue) {
         int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
         due[cursorRowShown] = due[row] = true;
@@ -324,6 +386,7 @@ void backendPresent() {
     }
     if (std::find(due.begin(), due.end(), true) != due.end()) {
         renderFrame(display, cursorOn, frame);
+        if (questionShown) drawSaveQuestion(frame, questionName);
         for (int first = 0; first < screenRows; ++first) {
             if (!due[first]) continue;
             int end = first;
@@ -349,6 +412,7 @@ void backendPresent() {
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!window) throw ProgramEnd{1, "the window is not open"};
+    entryWaits = wait == KeyWait::entry;
     bool blink = wait == KeyWait::entry && display.cursorVisible;
     if (blink != blinking) {
         blinking = blink;
@@ -421,4 +485,83 @@ std::vector<uint32_t> windowReadBack(int& width, int& height) {
     for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
     redrawDue = true;
     return out;
+}
+
+namespace {
+
+// The question over the picture while it lives, the picture as it was after.
+struct QuestionShown {
+    explicit QuestionShown(const std::string& name) {
+        questionShown = true;
+        questionName = name;
+        backendPresent();
+    }
+    ~QuestionShown() {
+        questionShown = false;
+        wholeFrameDue = true;
+        if (window) backendPresent();
+    }
+    QuestionShown(const QuestionShown&) = delete;
+    QuestionShown& operator=(const QuestionShown&) = delete;
+};
+
+std::optional<SaveAnswer> answerKey(const SDL_Keysym& keysym) {
+    if (keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    switch (keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_s: return SaveAnswer::save;
+    case SDLK_d: return SaveAnswer::discard;
+    case SDLK_ESCAPE:
+    case SDLK_c: return SaveAnswer::cancel;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Asked in the window's own event wait, so that the window is drawn, the
+// window manager's ping answered and an end signal taken as always. A button
+// answers when it is let go over the button it was pressed on.
+SaveAnswer backendAskToSave(const std::string& name) {
+    if (!window) return SaveAnswer::cancel;
+    QuestionShown shown(name);
+    SDL_ShowCursor(SDL_ENABLE);
+    int pressedOn = -1;  // the button the left button went down on
+    for (;;) {
+        checkInterrupt();
+        SDL_Event sdl;
+        if (!SDL_WaitEvent(&sdl)) throw ProgramEnd{1, std::string("the window's events: ") + SDL_GetError()};
+        switch (sdl.type) {
+        case SDL_KEYDOWN:
+            if (auto answer = answerKey(sdl.key.keysym)) return *answer;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (sdl.button.button != SDL_BUTTON_LEFT) break;
+            int x = 0, y = 0;
+            toPicture(sdl.button.x, sdl.button.y, x, y);
+            std::optional<SaveAnswer> at = questionButtonAt(x, y);
+            int button = at ? static_cast<int>(*at) : -1;
+            if (sdl.type == SDL_MOUSEBUTTONDOWN) {
+                pressedOn = button;
+            } else {
+                if (at && button == pressedOn) return *at;
+                pressedOn = -1;
+            }
+            break;
+        }
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: SDL_free(sdl.drop.file); break;
+        case SDL_QUIT: return SaveAnswer::cancel;  // a second close request
+        case SDL_WINDOWEVENT:
+            if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) return SaveAnswer::cancel;
+            redrawDue = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
+        case SDL_RENDER_TARGETS_RESET: redrawDue = true; break;
+        default: break;
+        }
+        backendPresent();
+    }
 }

@@ -159,18 +159,29 @@ TEST_F(WindowTest, TheCursorBlinksOnlyWhileAnEntryWaits) {
 }
 
 TEST_F(WindowTest, TitleNamesTheDocument) {
-    const std::pair<std::string, std::string> names[] = {
-        {"", "msnedit"},
-        {"DEMO.msn", "msnedit - DEMO.msn"},
-        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},      // typed: code page 437
-        {"caf\xc3\xa9.msn", "msnedit - caf\xc3\xa9.msn"},  // from the command line: UTF-8
-        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},      // a control byte shows as its picture
+    const struct {
+        std::string name;
+        bool changed;
+        std::string note, title;
+    } cases[] = {
+        {"", false, "", "msnedit"},
+        {"DEMO.msn", false, "", "DEMO.msn - msnedit"},
+        {"DEMO.msn", true, "", "*DEMO.msn - msnedit"},
+        {"DEMO.msn", true, "DEMO.save.msn holds unsaved changes of an earlier run",
+         "*DEMO.msn - msnedit (DEMO.save.msn holds unsaved changes of an earlier run)"},
+        {"caf\x82.msn", false, "", "caf\xc3\xa9.msn - msnedit"},      // typed: code page 437
+        {"caf\xc3\xa9.msn", false, "", "caf\xc3\xa9.msn - msnedit"},  // from the command line: UTF-8
+        {"a\x1b.msn", false, "", "a\xe2\x86\x90.msn - msnedit"},      // a control byte shows as its picture
     };
-    for (const auto& [name, title] : names) {
-        setDocumentName(name);
+    for (const auto& c : cases) {
+        setDocumentName(c.name);
+        setDocumentChanged(c.changed);
+        setDocumentNote(c.note);
         backendPresent();
-        EXPECT_EQ(SDL_GetWindowTitle(windowHandle()), title);
+        EXPECT_EQ(SDL_GetWindowTitle(windowHandle()), c.title);
     }
+    setDocumentChanged(false);
+    setDocumentNote("");
 }
 
 TEST_F(WindowTest, HostPointerHiddenWhileTheDriverHidesIt) {
