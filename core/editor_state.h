@@ -23,13 +23,13 @@ struct EditorState {
     std::array<int16_t, listSize> secretFrom{};  // level each secret slot is reached from
 
     // Mission.
-    std::string missionFileBase;  // the mission file's name without ".msn"
-    std::string missionName;      // the mission's title
-    std::string missionType;      // "normal", "anarchy", or whatever a file said
-    std::string versionSuffix;    // " v1.1", for the default title and the comment line
-    int16_t numLevels = 0;        // count of mission levels, kept by the editing rules
-    int16_t numSecrets = 0;       // count of secret levels, kept by the editing rules
-    bool missionChanged = false;  // changed since it was last loaded or saved (setMissionChanged)
+    std::string missionFileBase;                 // the mission file's name without ".msn"
+    std::string missionName;                     // the mission's title
+    std::string missionType;                     // "normal", "anarchy", or whatever a file said
+    std::string versionSuffix;                   // " v1.1", for the default title and the comment line
+    int16_t numLevels = 0;                       // count of mission levels, kept by the editing rules
+    int16_t numSecrets = 0;                      // count of secret levels, kept by the editing rules
+    bool missionChanged = false;                 // changed since it was last loaded or saved (setMissionChanged)
     std::vector<std::string> earlierRecoveries;  // recovery files of earlier runs found beside it
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.

@@ -52,7 +52,7 @@ std::string writeAtFreeName(const std::string& base, const std::string& bytes, i
         error = ENOENT;
         return "";
     }
-    std::string name = folder.empty()        ? base
+    std::string name = folder.empty()         ? base
                        : folder.back() == '/' ? folder + base.substr(slash + 1)
                                               : folder + "/" + base.substr(slash + 1);
     for (int n = 0; n < recoveryNames; ++n) {

@@ -19,8 +19,7 @@
 
 namespace {
 
-const std::string demo =
-    "name = Demo\r\ntype = normal\r\nnum_levels = 2\r\nalpha.rdl\r\nbeta.rdl\r\n;comment\r\n";
+const std::string demo = "name = Demo\r\ntype = normal\r\nnum_levels = 2\r\nalpha.rdl\r\nbeta.rdl\r\n;comment\r\n";
 
 struct MarkCase {
     const char* what;
@@ -58,34 +57,30 @@ const std::string cr = "\r";
 INSTANTIATE_TEST_SUITE_P(
     Commands, MarkTest,
     ::testing::Values(
-        MarkCase{"the start", {}, false},
-        MarkCase{"a placement in the mission", {tab, down, down, enter}, true},
+        MarkCase{"the start", {}, false}, MarkCase{"a placement in the mission", {tab, down, down, enter}, true},
         MarkCase{"the same name placed again", {tab, enter, cr}, false},
         MarkCase{"a placement in the secret levels", {tab, tab, enter, "3", cr}, true},
         MarkCase{"a secret level and then F2", {tab, tab, enter, "3", cr, f2}, false},
         MarkCase{"an insert in the mission", {tab, insert}, true},
         MarkCase{"an insert in the secret levels", {tab, tab, insert}, true},
-        MarkCase{"a catalogue entry named", {down, down, down, down, down, down, down, down, down, down, down,
-                                             down, down, down, down, down, down, down, down, down, down, down,
-                                             down, down, down, down, down, down, down, down, down, down, down,
-                                             insert, "Mine", cr},
+        MarkCase{"a catalogue entry named",
+                 {down, down, down, down, down, down, down, down, down, down,   down,   down,
+                  down, down, down, down, down, down, down, down, down, down,   down,   down,
+                  down, down, down, down, down, down, down, down, down, insert, "Mine", cr},
                  false},
         MarkCase{"a delete in the mission", {tab, del}, true},
-        MarkCase{"a delete where nothing follows", {tab, tab, del}, false},
-        MarkCase{"the type", {"T"}, true},
-        MarkCase{"the title", {"N", "Other", cr}, true},
-        MarkCase{"the file name", {"F", "other", cr}, true},
+        MarkCase{"a delete where nothing follows", {tab, tab, del}, false}, MarkCase{"the type", {"T"}, true},
+        MarkCase{"the title", {"N", "Other", cr}, true}, MarkCase{"the file name", {"F", "other", cr}, true},
         MarkCase{"an empty file name entry", {"F", cr}, false},
         MarkCase{"a refused file name entry", {"F", "a,b", cr, cr}, false},
         MarkCase{"F1 after a change", {"T", f1, cr}, false},
         MarkCase{"F1 of a file that does not exist", {"T", f1, "new", cr}, false},
-        MarkCase{"F2 after a change", {"T", f2}, false},
-        MarkCase{"F3 after a change", {"T", f3, "copy", cr}, false},
+        MarkCase{"F2 after a change", {"T", f2}, false}, MarkCase{"F3 after a change", {"T", f3, "copy", cr}, false},
         MarkCase{"a failed F2", {"T", "F", "no/such/dir/x", cr, f2, " "}, true},
         MarkCase{"a failed F3 of an unchanged mission", {f3, "no/such/dir/x", cr, " "}, false},
         MarkCase{"C", {"C"}, false},
-        MarkCase{"moves and paging", {tab, down, down, up, right, left, pgDn, pgUp, home, end, "2", "8", shiftTab},
-                 false}),
+        MarkCase{
+            "moves and paging", {tab, down, down, up, right, left, pgDn, pgUp, home, end, "2", "8", shiftTab}, false}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

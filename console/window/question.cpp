@@ -28,7 +28,8 @@ void glyph(Frame& frame, int row, int col, uint8_t byte) {
 }
 
 void text(Frame& frame, int row, int col, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) glyph(frame, row, col + static_cast<int>(i), static_cast<uint8_t>(bytes[i]));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        glyph(frame, row, col + static_cast<int>(i), static_cast<uint8_t>(bytes[i]));
 }
 
 void horizontal(Frame& frame, int y, int x1, int x2, uint8_t colour) {

@@ -47,9 +47,9 @@ int hostButtons = 0;    // PC bits, as the button events left them
 bool dropText = false;  // the press just decoded had Ctrl or Alt
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
-bool entryWaits = false;      // an entry line waits: paste types into it
-bool questionShown = false;   // the question before a close is over the picture
-std::string questionName;     // the document it asks about
+bool entryWaits = false;     // an entry line waits: paste types into it
+bool questionShown = false;  // the question before a close is over the picture
+std::string questionName;    // the document it asks about
 
 // End signals: a thread of their own takes them (they are blocked in every
 // other), notes the first and wakes the wait with an event of ours.
@@ -527,6 +527,7 @@ SaveAnswer backendAskToSave(const std::string& name) {
     if (!window) return SaveAnswer::cancel;
     QuestionShown shown(name);
     SDL_ShowCursor(SDL_ENABLE);
+    if (onWait) onWait(KeyWait::entry);
     int pressedOn = -1;  // the button the left button went down on
     for (;;) {
         checkInterrupt();
