@@ -1,6 +1,7 @@
 // The question's picture: what a DOS program of the display's time drew for
 // it, a double-line box on blue with the text in white, and buttons outlined
-// in one pixel as the selection bars are, each with its key underlined.
+// in one pixel as the selection bars are, each with its key's letter in
+// yellow.
 #include "console/window/question.h"
 
 #include "console/window/font.h"
@@ -13,18 +14,18 @@ const QuestionButton questionButtons[3] = {
 
 namespace {
 
-constexpr uint8_t ink = 15, background = 1, outline = 11;
+constexpr uint8_t ink = 15, background = 1, outline = 11, keyInk = 14;
 
 void fillCells(Frame& frame, int top, int bottom, int left, int right) {
     for (int y = (top - 1) * cellHeight; y < bottom * cellHeight; ++y)
         for (int x = (left - 1) * cellWidth; x < right * cellWidth; ++x) frame[y * screenWidth + x] = background;
 }
 
-void glyph(Frame& frame, int row, int col, uint8_t byte) {
+void glyph(Frame& frame, int row, int col, uint8_t byte, uint8_t colour = ink) {
     for (int line = 0; line < cellHeight; ++line)
         for (int i = 0; i < cellWidth; ++i)
             frame[((row - 1) * cellHeight + line) * screenWidth + (col - 1) * cellWidth + i] =
-                vgaFont[byte][line] & (0x80 >> i) ? ink : background;
+                vgaFont[byte][line] & (0x80 >> i) ? colour : background;
 }
 
 void text(Frame& frame, int row, int col, const std::string& bytes) {
@@ -63,15 +64,13 @@ void drawSaveQuestion(Frame& frame, const std::string& name) {
     text(frame, questionTop + 2, questionLeft + 1 + (inside - static_cast<int>(line.size())) / 2, line);
     for (const QuestionButton& button : questionButtons) {
         text(frame, questionButtonRow, button.first, button.label);
+        glyph(frame, questionButtonRow, button.first + 1, static_cast<uint8_t>(button.label[1]), keyInk);
         int x1 = (button.first - 1) * cellWidth, x2 = button.last * cellWidth - 1;
         int y1 = (questionButtonRow - 1) * cellHeight, y2 = questionButtonRow * cellHeight - 1;
         horizontal(frame, y1, x1, x2, outline);
         horizontal(frame, y2, x1, x2, outline);
         vertical(frame, x1, y1, y2, outline);
         vertical(frame, x2, y1, y2, outline);
-        // The key: the first letter, underlined as the text cursor is drawn.
-        int key = (button.first) * cellWidth;
-        horizontal(frame, y1 + cellHeight - 3, key, key + cellWidth - 1, ink);
     }
 }
 

@@ -29,6 +29,8 @@
 namespace {
 
 constexpr auto blinkHalf = std::chrono::milliseconds(cursorBlinkMs);
+// How long the opening waits at most for the window manager's frame.
+constexpr int frameWaitMs = 150;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -150,11 +152,10 @@ void paste(char* text) {
 // the clipboard.
 void pasteSelection() {
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-    if (SDL_HasPrimarySelectionText()) {
-        char* text = SDL_GetPrimarySelectionText();
-        if (text && *text) return paste(text);
-        SDL_free(text);
-    }
+    // Asked once: a selection's owner may answer only one request.
+    char* text = SDL_GetPrimarySelectionText();
+    if (text && *text) return paste(text);
+    SDL_free(text);
 #endif
     paste(SDL_GetClipboardText());
 }
@@ -178,13 +179,21 @@ void openAtFittingSize() {
     window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                               screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !known) return;
+    // The window manager tells its frame as it takes the window on: by the
+    // time the window is mapped, or a moment later. Without one there is no
+    // frame, and the wait ends empty.
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    TimePoint until = consoleNow() + std::chrono::milliseconds(frameWaitMs);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+        if (top + left + bottom + right > 0 || consoleNow() >= until) break;
+        SDL_Delay(5);
+    }
     int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
     if (framed == scale) return;
     SDL_SetWindowSize(window, screenWidth * framed, screenHeight * framed);
-    SDL_SetWindowPosition(window, room.x + (room.w - screenWidth * framed - left - right) / 2 + left,
-                          room.y + (room.h - screenHeight * framed - top - bottom) / 2 + top);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void toggleFullScreen() {

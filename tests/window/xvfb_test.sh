@@ -50,7 +50,7 @@ start() {
     "$build/msnedit" --window "$@" 2>../stderr &
     editor_pid=$!
     for _ in $(seq 200); do
-        window=$(xdotool search --name "${title:-^msnedit - }" 2>/dev/null | head -1 || true)
+        window=$(xdotool search --name "${title:- - msnedit$}" 2>/dev/null | head -1 || true)
         if [ -n "$window" ]; then
             # Real key presses (XTEST) go to the focused window.
             xdotool windowfocus "$window"
@@ -95,7 +95,7 @@ matches() {
 # The start screen, with the pointer over pixel 100, 200 of the picture.
 start demo
 name=$(xdotool getwindowname "$window")
-[ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
+[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
 read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
 [ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
 xdotool mousemove --window "$window" 200 400

@@ -175,6 +175,14 @@ TEST(QuestionPicture, ButtonsWhereTheyAreDrawn) {
         // The outline's corners, in the bars' light cyan.
         EXPECT_EQ(frame[y * screenWidth + (button.first - 1) * cellWidth], 11) << button.label;
         EXPECT_EQ(frame[y * screenWidth + button.last * cellWidth - 1], 11) << button.label;
+        // Its key: the first letter in yellow, the rest in white.
+        int keyInk = 0, restInk = 0;
+        for (int i = 0; i < cellHeight * cellWidth; ++i) {
+            keyInk += frame[(y + i / cellWidth) * screenWidth + button.first * cellWidth + i % cellWidth] == 14;
+            restInk += frame[(y + i / cellWidth) * screenWidth + (button.first + 1) * cellWidth + i % cellWidth] == 15;
+        }
+        EXPECT_GT(keyInk, 10) << button.label;
+        EXPECT_GT(restInk, 10) << button.label;
         auto at = questionButtonAt((button.first + button.last) / 2 * cellWidth - 4, y + 7);
         ASSERT_TRUE(at.has_value()) << button.label;
         EXPECT_EQ(*at, button.answer) << button.label;
