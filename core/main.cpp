@@ -51,12 +51,14 @@ int main(int argc, char** argv) {
     try {
         startEditor();
     } catch (const ProgramEnd& end) {
-        // The terminal first, so that a second signal during the recovery
-        // file's write ends the program as signals do.
-        backendClose();
+        // The recovery file while the end signals still only set a flag: a
+        // closed terminal's session sends a second hang-up, which would end
+        // the program by its default once the terminal is given back.
         setInvoluntaryEndWork(nullptr);
+        std::string lines = finishEditor(end.status);
+        backendClose();
         if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(end.message).c_str());
-        std::fputs(finishEditor(end.status).c_str(), stderr);
+        std::fputs(lines.c_str(), stderr);
         status = end.status;
     } catch (const std::bad_alloc&) {
         // Past every report on the screen (the report itself ran out): the
