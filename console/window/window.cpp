@@ -31,6 +31,7 @@ namespace {
 constexpr auto blinkHalf = std::chrono::milliseconds(cursorBlinkMs);
 // How long the opening waits at most for the window manager's frame.
 constexpr int frameWaitMs = 150;
+constexpr int largestFrame = 100;  // pixels, across and down
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -178,7 +179,9 @@ void openAtFittingSize() {
     int scale = known ? openingScale(room.w, room.h) : 1;
     window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                               screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window || !known) return;
+    // A frame larger than any window manager draws would not change the
+    // scale: nothing to wait for.
+    if (!window || !known || openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
     // The window manager tells its frame as it takes the window on: by the
     // time the window is mapped, or a moment later. Without one there is no
     // frame, and the wait ends empty.

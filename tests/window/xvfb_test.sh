@@ -23,7 +23,7 @@ trap cleanup EXIT
 cd "$scratch"
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL (line ${BASH_LINENO[0]}): $*" >&2
     exit 1
 }
 
