@@ -96,25 +96,29 @@ void noteFound(const std::string& path) {
 }
 
 // One place's recovery files: the first name, then the numbered ones up to
-// the first gap.
-void findRecoveries(const std::string& base) {
+// the first gap. The last one found, or "".
+std::string findRecoveries(const std::string& base) {
+    std::string last;
     for (int n = 0; n < recoveryNames; ++n) {
         std::string found = findFileCaseBlind(recoveryName(base, n));
-        if (found.empty() && n > 0) return;
-        if (!found.empty()) noteFound(found);
+        if (found.empty() && n > 0) break;
+        if (!found.empty()) noteFound(last = found);
     }
+    return last;
 }
 
 }  // namespace
 
 void noteEarlierRecoveries() {
     std::string base = recoveryBase();
-    size_t before = editor.earlierRecoveries.size();
-    findRecoveries(base);
+    std::string last = findRecoveries(base);
     std::string state = userStateDirectory();
-    if (!state.empty()) findRecoveries(state + "/" + programName + "/" + lastPart(base));
-    if (editor.earlierRecoveries.size() > before)
-        setDocumentNote(editor.earlierRecoveries.back() + " holds unsaved changes of an earlier run");
+    if (!state.empty()) {
+        std::string inState = findRecoveries(state + "/" + programName + "/" + lastPart(base));
+        if (last.empty()) last = inState;
+    }
+    // The title speaks of the mission it names; the end names them all.
+    setDocumentNote(last.empty() ? "" : last + " holds unsaved changes of an earlier run");
 }
 
 std::string finishEditor(int status) {

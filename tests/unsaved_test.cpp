@@ -175,7 +175,10 @@ namespace {
 // writable, NAME.save.msn there already)
 using RecoveryCase = std::tuple<int, bool, bool, bool>;
 
-class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
+class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {
+   protected:
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+};
 
 // A folder that nobody may write, root included: a read-only file system
 // where mounting is allowed, else a folder without write permission.
@@ -247,7 +250,6 @@ TEST_P(RecoveryTest, WrittenAsF2WouldWrite) {
     EXPECT_EQ(recovered, dir.read("f2.msn"));
     EXPECT_NE(recovered.find("name = Kept\r\n"), std::string::npos);
     EXPECT_NE(recovered.find("num_levels = 3\r\nalpha.rdl\r\nbeta.rdl\r\nalpha.rdl\r\n"), std::string::npos);
-    unsetenv("XDG_STATE_HOME");
 }
 
 std::string recoveryCaseName(const ::testing::TestParamInfo<RecoveryCase>& info) {
@@ -283,7 +285,13 @@ TEST(Recovery, NeverOverAnEarlierOne) {
         EXPECT_NE(lines.find(std::string("msnedit: ") + name + " holds unsaved changes of an earlier run\n"),
                   std::string::npos)
             << lines;
-    EXPECT_NE(documentNote().find("holds unsaved changes of an earlier run"), std::string::npos);
+    EXPECT_EQ(documentNote(), "DEMO.save.3.msn holds unsaved changes of an earlier run");
+    // The title's note follows the mission it names.
+    resetEditor();
+    headlessKey(keys::f1);
+    headlessKeys("other\r");
+    runEditor("demo");
+    EXPECT_EQ(documentNote(), "");
 }
 
 TEST(Recovery, AWriteThatFailsSaysSo) {

@@ -191,8 +191,16 @@ std::vector<std::string> pasteKeys(const char* utf8) {
 
 std::string windowTitle(const std::string& name, bool changed, const std::string& note) {
     if (name.empty()) return "msnedit";
-    std::string title = (changed ? "*" : "") + titleText(name) + " - msnedit";
-    if (!note.empty()) title += " (" + titleText(note) + ")";
+    // Appended piece by piece: GCC 12 at -O3 sees an overlap that is not
+    // there in "..." + std::string&&.
+    std::string title = changed ? "*" : "";
+    title += titleText(name);
+    title += " - msnedit";
+    if (!note.empty()) {
+        title += " (";
+        title += titleText(note);
+        title += ')';
+    }
     return title;
 }
 
