@@ -62,6 +62,7 @@ void prepareEditor() {
             reportFailure(failure.message);
         }
     }
+    noteEarlierRecoveries();
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();
@@ -69,7 +70,17 @@ void prepareEditor() {
 
 }  // namespace
 
+std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    size_t slash = joined.rfind('/');
+    if (slash == std::string::npos || slash + 1 == joined.size()) return words;
+    if (!changeDirectory(slash == 0 ? "/" : joined.substr(0, slash))) return words;
+    return {joined.substr(slash + 1)};
+}
+
 void startEditor() {
+    setSaveForQuestion(saveForQuestion);
     try {
         prepareEditor();
     } catch (const std::bad_alloc&) {

@@ -135,3 +135,19 @@ void removeStaleTemporaryFiles(const std::string& path);
 // Where copies go when the file's folder takes no new file:
 // $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
 std::string stateFolder();
+
+// Writes the bytes to a new file of this name, created here and now: never
+// over a file that exists (EEXIST then, whatever it is), and no part of a
+// file is left after a failure. 0 on success, else the error.
+int writeNewFile(const std::string& path, std::string_view bytes);
+// Makes the directory and those above it that are missing, private to the
+// user; true when it is there in the end.
+bool makeDirectoryTree(const std::string& path);
+// Makes the directory the current one, found as findDirectoryCaseBlind finds
+// it; true when it is.
+bool changeDirectory(const std::string& path);
+// Where a program keeps state that outlives a run: $XDG_STATE_HOME when it
+// is an absolute path, else ~/.local/state; "" when there is no home.
+std::string userStateDirectory();
+// The current directory as an absolute path; "" when it cannot be named.
+std::string currentDirectory();

@@ -37,6 +37,18 @@ void holdMission(Mission&& mission) {
     editor.secretFrom = mission.from;
 }
 
+void showDocumentNotes() {
+    // Without the final line end: one line is the note's own.
+    std::string notes = editor.copyNotes.substr(0, editor.copyNotes.empty() ? 0 : editor.copyNotes.size() - 1);
+    if (!editor.recoveryNote.empty()) notes += (notes.empty() ? "" : "\n") + editor.recoveryNote;
+    setDocumentNote(notes);
+}
+
+void setMissionChanged(bool changed) {
+    editor.missionChanged = changed;
+    setDocumentChanged(changed);
+}
+
 namespace {
 
 bool sameName(const std::string& a, const std::string& b) {
@@ -55,8 +67,7 @@ bool sameName(const std::string& a, const std::string& b) {
 void noteCopy(const std::string& of, const std::string& copy) {
     std::string note = "the previous content of " + of + " is in " + copy;
     if (("\n" + editor.copyNotes).find("\n" + note + "\n") == std::string::npos) editor.copyNotes += note + "\n";
-    // Without the final line end: one line is the note's own.
-    setDocumentNote(editor.copyNotes.substr(0, editor.copyNotes.size() - 1));
+    showDocumentNotes();
 }
 
 // The copies that saves cut short left behind.
@@ -85,6 +96,7 @@ void loadMission() {
         editor.missionFile = FileIdentity{};
         editor.missionFile.known = true;
         editor.missionFileFor = editor.missionFileBase;
+        setMissionChanged(false);
         redrawScreen();
         return;
     }
@@ -105,6 +117,7 @@ void loadMission() {
     holdMission(std::move(mission));
     editor.missionFile = file.identity;
     editor.missionFileFor = editor.missionFileBase;
+    setMissionChanged(false);
     redrawScreen();
 }
 
@@ -160,5 +173,6 @@ void saveMission() {
         editor.missionFileBase = typedBase;
         throw Failure{failure};
     }
+    setMissionChanged(false);
     redrawScreen();
 }

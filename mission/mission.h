@@ -62,6 +62,14 @@ void lookAtMissionFile();
 // Compacts the lists and writes the mission to missionFileBase plus ".msn";
 // redraws the screen.
 void saveMission();
+// The unsaved-changes mark (missionChanged): set by every change to the
+// lists, the counts, the title, the type or the file name, cleared by a load
+// or a save that succeeds; the console hears of it, for a window's title and
+// its question before a close.
+void setMissionChanged(bool changed);
+// What the user must learn of in the window's title: where interrupted saves
+// left previous content, and the last recovery file of an earlier run.
+void showDocumentNotes();
 // Remove the empty slots among the counted ones, lowering the count for each.
 void compactMissionList();
 void compactSecretList();

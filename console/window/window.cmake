@@ -50,6 +50,7 @@ add_custom_command(OUTPUT ${rom_font_source}
                    DEPENDS msnedit_font_gen ${MSNEDIT_ROM_FONT}
                    COMMENT "Generating the window's glyphs from ${MSNEDIT_ROM_FONT}" VERBATIM)
 
-add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${rom_font_source})
+add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp
+                                         ${CMAKE_SOURCE_DIR}/console/window/question.cpp ${rom_font_source})
 
 include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)

@@ -28,7 +28,7 @@ trap cleanup EXIT
 cd "$scratch"
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL (line ${BASH_LINENO[0]}): $*" >&2
     exit 1
 }
 
@@ -50,7 +50,7 @@ start() {
         exec "$build/msnedit" --window "$@"
     ) 2>../stderr &
     editor_pid=$!
-    window=$(xvfb_window "$editor_pid" "${title:-^msnedit - }") || fail "no window: $(cat ../stderr 2>/dev/null)"
+    window=$(xvfb_window "$editor_pid" "${title:- - msnedit$}") || fail "no window: $(cat ../stderr 2>/dev/null)"
     # Real key presses (XTEST) go to the focused window.
     xdotool windowfocus "$window"
 }
@@ -103,8 +103,9 @@ has_geometry() {
 xdotool mousemove 360 500
 start demo
 name=$(xdotool getwindowname "$window")
-[ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
+[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
 [ "$(geometry)" = "1280x700" ] || fail "the window opens at $(geometry), not twice the display"
+xdotool mousemove --window "$window" 200 400
 "$build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
 matches ../expected.ppm
 
