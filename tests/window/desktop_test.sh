@@ -12,14 +12,14 @@ set -euo pipefail
 
 build=$(realpath "$1")
 source=$(realpath "$2")
+source "$source/tools/xvfb.sh"
 scratch=$(mktemp -d)
-xvfb_pid=""
 wm_pid=""
 editor_pid=""
 cleanup() {
     [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
     cd /
     rm -rf "$scratch"
 }
@@ -35,16 +35,8 @@ fail() {
 # desktop WIDTH HEIGHT: a new X server of that size with openbox on it.
 desktop() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -f display.txt
-    Xvfb -displayfd 3 -noreset -screen 0 "${1}x${2}x24" -nolisten tcp 3>display.txt 2>xvfb.log &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s display.txt ] && break
-        sleep 0.05
-    done
-    [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-    export DISPLAY=":$(cat display.txt)"
+    xvfb_stop
+    xvfb_start "$scratch" "${1}x${2}x24" || fail "no X server"
     openbox --config-file /dev/null >openbox.log 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do
@@ -75,15 +67,9 @@ start() {
 ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
 
 finish() {
-    for _ in $(seq 200); do
-        ended && break
-        sleep 0.05
-    done
-    ended || fail "the program did not end"
-    local status=0
-    wait "$editor_pid" || status=$?
+    xvfb_wait "$editor_pid" || fail "the program did not end"
     editor_pid=""
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat "$scratch/stderr")"
+    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat "$scratch/stderr")"
 }
 
 title() { xdotool getwindowname "$window"; }

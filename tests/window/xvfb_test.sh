@@ -60,15 +60,9 @@ ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
 
 # finish EXPECTED: the program ends with this status.
 finish() {
-    for _ in $(seq 200); do
-        ended && break
-        sleep 0.05
-    done
-    ended || fail "the program did not end"
-    local status=0
-    wait "$editor_pid" || status=$?
+    xvfb_wait "$editor_pid" || fail "the program did not end"
     editor_pid=""
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
+    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat ../stderr)"
 }
 
 # shot FILE: the window's contents as the X server has them.
