@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -48,6 +49,20 @@ void BM_SaveFullMission(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveFullMission)->Unit(benchmark::kMicrosecond);
+
+// The same file with a second link: saved in place, after a copy of its old
+// bytes is on disk (two more fsyncs, and the copy's rename and removal).
+void BM_SaveFullMissionInPlace(benchmark::State& state) {
+    ScratchDir dir;
+    fullMission();
+    saveMission();
+    std::filesystem::create_hard_link("full.msn", "second.msn");
+    for (auto _ : state) {
+        fullMission();
+        saveMission();
+    }
+}
+BENCHMARK(BM_SaveFullMissionInPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFullMission(benchmark::State& state) {
     ScratchDir dir;

@@ -3,8 +3,9 @@
 # Every program is an install component and becomes one package of the same
 # name, installed under /usr; `cmake --install` installs all of them.
 #
-#   msnedit_man_page(SOURCE COMPONENT name)
-#     the manual page SOURCE (with @PROJECT_VERSION@ filled in), gzipped
+#   msnedit_man_page(SOURCE COMPONENT name [VARIANT terminal|window] [NAME page])
+#     the manual page SOURCE (with @PROJECT_VERSION@ filled in), gzipped; with
+#     VARIANT, the page of that variant of a source that holds several
 #   msnedit_deb_package(COMPONENT name SUMMARY text DESCRIPTION line...
 #                       [DOCS file...] [COPYRIGHT stanza-file...] [DEPENDS text])
 #     the package of the component: DESCRIPTION gives the lines of the long
@@ -26,11 +27,50 @@ if(NOT MSNEDIT_GZIP)
 endif()
 
 function(msnedit_man_page source)
-  cmake_parse_arguments(MAN "" "COMPONENT" "" ${ARGN})
+  cmake_parse_arguments(MAN "" "COMPONENT;VARIANT;NAME" "" ${ARGN})
   get_filename_component(name ${source} NAME)
+  if(MAN_NAME)
+    set(name ${MAN_NAME})
+  endif()
   string(REGEX REPLACE "^.*\\.([1-9])$" "\\1" section ${name})
   set(page ${PROJECT_BINARY_DIR}/doc/${name})
-  configure_file(${source} ${page} @ONLY)
+  set(input ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  if(MAN_VARIANT)
+    # One source, several pages: the lines between ".\" VARIANT{" and ".\" }"
+    # belong to that variant's page alone.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+    file(READ ${input} text)
+    set(close ".\\\" }\n")
+    string(LENGTH "${close}" close_length)
+    foreach(variant terminal window)
+      set(open ".\\\" ${variant}{\n")
+      string(LENGTH "${open}" open_length)
+      while(TRUE)
+        string(FIND "${text}" "${open}" start)
+        if(start EQUAL -1)
+          break()
+        endif()
+        string(SUBSTRING "${text}" 0 ${start} before)
+        math(EXPR body_start "${start} + ${open_length}")
+        string(SUBSTRING "${text}" ${body_start} -1 rest)
+        string(FIND "${rest}" "${close}" stop)
+        if(stop EQUAL -1)
+          message(FATAL_ERROR "${source}: a ${variant}{ block without its end")
+        endif()
+        string(SUBSTRING "${rest}" 0 ${stop} body)
+        math(EXPR tail_start "${stop} + ${close_length}")
+        string(SUBSTRING "${rest}" ${tail_start} -1 tail)
+        if(variant STREQUAL MAN_VARIANT)
+          set(text "${before}${body}${tail}")
+        else()
+          set(text "${before}${tail}")
+        endif()
+      endwhile()
+    endforeach()
+    set(input ${page}.in)
+    file(WRITE ${input} "${text}")
+  endif()
+  configure_file(${input} ${page} @ONLY)
   # -n: no name or time stamp inside, so that equal pages give equal bytes.
   add_custom_command(OUTPUT ${page}.gz COMMAND ${MSNEDIT_GZIP} -9n -c ${page} > ${page}.gz DEPENDS ${page}
                      VERBATIM)

@@ -43,6 +43,7 @@ struct HostEvent {
         mouseReport,   // the mouse's state after a report
         focusLost,     // releases made elsewhere never come
         closeRequest,  // the user closed the program's window
+        fileDropped,   // a file was dropped on the window: key holds its path
     };
     Kind kind = timedOut;
     std::string key;
@@ -63,3 +64,12 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline);
 bool backendMouseEnable();
 // The next presentation sends every cell, whatever the host shows now.
 void backendRepaintAll();
+
+// The question before unsaved changes are lost, shown over the picture and
+// answered there (a window); the display model is left as it was.
+SaveAnswer backendAskToSave(const std::string& documentName);
+
+// The console's own: the question's Save through the program's save (true
+// when saved), and a dropped file kept until the program takes it.
+bool saveForClose();
+void noteDroppedFile(const std::string& path);

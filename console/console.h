@@ -68,6 +68,26 @@ std::string commandTail();
 // shows it, such as a window in its title; "" for none.
 void setDocumentName(const std::string& name);
 const std::string& documentName();
+// Whether it holds changes that are not saved: the title's mark, and the
+// question before a window's close would lose them.
+void setDocumentChanged(bool changed);
+bool documentChanged();
+// What the user must learn of, one line each (where a file's previous
+// content was kept, a recovery file that an earlier run left): a window
+// shows it in its title; "" for none.
+void setDocumentNote(const std::string& note);
+const std::string& documentNote();
+
+// The question that a window asks before unsaved changes would be lost
+// (its close, a dropped file): Save, Don't Save or Cancel.
+enum class SaveAnswer { save, discard, cancel };
+SaveAnswer askToSaveChanges();
+// The program's save for the question's Save: true when the document was
+// saved; a failure has then been reported and editing goes on.
+void setSaveForQuestion(bool (*save)());
+// A file dropped on the window, taken once: its path as the system gives
+// it; "" when none waits. A drop makes a waiting pass return.
+std::string takeDroppedFile();
 
 // Every way out of the program goes through this: main catches it, gives the
 // terminal back and exits with the status.
@@ -76,6 +96,11 @@ struct ProgramEnd {
     std::string message;  // printed on stderr once the terminal is restored
 };
 [[noreturn]] void endProgram(int status);
+// The program's last work on an involuntary end that no ProgramEnd can carry
+// to main (the window's display gone, in the display library's exit): a
+// back end runs it there, once, just before the process ends.
+void setInvoluntaryEndWork(void (*work)());
+void runInvoluntaryEndWork();
 // Ends the program (ProgramEnd, 128 + N) when end signal N has come: for
 // work that may take long or block, such as reading a file.
 void checkInterrupt();

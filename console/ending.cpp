@@ -32,6 +32,18 @@ void repaintDisplay() { backendRepaintAll(); }
 
 void endProgram(int status) { throw ProgramEnd{status, ""}; }
 
+namespace {
+void (*involuntaryEndWork)() = nullptr;
+}
+
+void setInvoluntaryEndWork(void (*work)()) { involuntaryEndWork = work; }
+
+void runInvoluntaryEndWork() {
+    void (*work)() = involuntaryEndWork;
+    involuntaryEndWork = nullptr;
+    if (work) work();
+}
+
 void checkInterrupt() {
     if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
 }

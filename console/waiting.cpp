@@ -49,7 +49,25 @@ std::string readKey(KeyWait wait) {
                 if (wait != KeyWait::entry) return "";
             }
             break;
-        case HostEvent::closeRequest: endProgram(0);
+        case HostEvent::closeRequest:
+            // Nothing to lose, or the question's Save or Don't Save: the
+            // end, as Q. Cancel and a failed save go back to what waited.
+            if (!documentChanged()) endProgram(0);
+            switch (askToSaveChanges()) {
+            case SaveAnswer::save:
+                if (saveForClose()) endProgram(0);
+                break;
+            case SaveAnswer::discard: endProgram(0);
+            case SaveAnswer::cancel: break;
+            }
+            // A failed save's report redrew the screen: a pass lays it out again.
+            if (wait != KeyWait::entry) return "";
+            break;
+        case HostEvent::fileDropped:
+            // Taken by the program at its next pass; an entry line finishes first.
+            noteDroppedFile(event.key);
+            if (wait != KeyWait::entry) return "";
+            break;
         }
     }
 }

@@ -1,4 +1,6 @@
 // The command loop: one key text per pass, through the two dispatch tables.
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -6,6 +8,8 @@
 #include "console/mouse_driver.h"
 #include "core/core.h"
 #include "core/editor_state.h"
+#include "core/options.h"
+#include "files/files.h"
 #include "mission/mission.h"
 #include "screen/screen.h"
 
@@ -31,7 +35,9 @@ void setMoves(int16_t rows, int16_t pane) {
 void enterFileBase() {
     placeCursor(2, 3);
     std::string entered = enterText();
-    if (!entered.empty()) editor.missionFileBase = entered;
+    if (entered.empty() || entered == editor.missionFileBase) return;
+    editor.missionFileBase = entered;
+    setMissionChanged(true);
 }
 
 // A load or save that fails is shown and editing goes on: the work of the
@@ -43,15 +49,18 @@ void reportAndRedraw(const std::string& message) {
     redrawScreen();
 }
 
+// True when the work was done.
 template <typename Work>
-void fileCommand(Work work) {
+bool fileCommand(Work work) {
     try {
         work();
+        return true;
     } catch (const Failure& failure) {
         reportAndRedraw(failure.message);
     } catch (const std::bad_alloc&) {
         reportAndRedraw(outOfMemory);
     }
+    return false;
 }
 
 // Emptied with their memory: a long name must not stay held while the next
@@ -60,24 +69,41 @@ void emptyList(LevelList& list) {
     for (std::string& name : list) std::string().swap(name);
 }
 
-void loadAnotherMission() {
+bool anyEntry(const LevelList& list) {
+    for (const std::string& name : list)
+        if (!name.empty()) return true;
+    return false;
+}
+
+// What F1 empties before it reads: a change while no load has succeeded.
+void emptyMissionLists() {
+    bool anyFrom = std::any_of(editor.secretFrom.begin(), editor.secretFrom.end(), [](int16_t n) { return n != 0; });
+    if (anyEntry(editor.missionLevels) || anyEntry(editor.secretLevels) || anyFrom || editor.numLevels != 0 ||
+        editor.numSecrets != 0)
+        setMissionChanged(true);
     emptyList(editor.missionLevels);
     emptyList(editor.secretLevels);
     editor.secretFrom.fill(0);
     editor.numLevels = 0;
     editor.numSecrets = 0;
+}
+
+void loadAnotherMission() {
+    emptyMissionLists();
     enterFileBase();
-    fileCommand(loadMission);
+    if (fileCommand(loadMission)) noteEarlierRecoveries();
 }
 
 void saveUnderAnotherName() {
     std::string before = editor.missionFileBase;
+    bool changedBefore = editor.missionChanged;
     enterFileBase();
     fileCommand([&] {
         try {
             saveMission();
         } catch (...) {
             editor.missionFileBase = before;
+            setMissionChanged(changedBefore);
             throw;
         }
     });
@@ -88,6 +114,7 @@ void toggleType() {
     std::string upper = editor.missionType;
     upperCase(upper);
     editor.missionType = upper == "NORMAL" ? "anarchy" : "normal";
+    setMissionChanged(true);
     drawFrame(1, 3, 61, 80, " Type:  " + editor.missionType + "  ");
 }
 
@@ -100,7 +127,9 @@ void changeFileName() {
 void changeMissionName() {
     if (editor.mousePresent == 1) mouseHideCursor();
     placeCursor(2, 21);
-    editor.missionName = enterText();
+    std::string entered = enterText();
+    if (entered != editor.missionName) setMissionChanged(true);
+    editor.missionName = entered;
     drawFrame(1, 3, 20, 60, editor.missionName);
 }
 
@@ -119,7 +148,53 @@ bool passDue() {
     return editor.mousePresent == 1 && !mousePointerShown();
 }
 
+bool isMissionPath(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    upperCase(extension);
+    return extension == ".MSN";
+}
+
 }  // namespace
+
+bool saveForQuestion() { return fileCommand(saveMission); }
+
+void openDroppedMission() {
+    std::string dropped = takeDroppedFile();
+    if (dropped.empty()) return;
+    // The system's name, as the editor holds names (code page 437).
+    std::string path;
+    if (!editorName(dropped, path)) path.clear();
+    // SDL takes a drop before it names the file: what is no mission is
+    // ignored here, and said so where the window does not show it.
+    if (!isMissionPath(path) || findFileCaseBlind(path).empty()) {
+        std::fprintf(stderr, "%s: %s is no mission file (.msn): not opened\n", programName,
+                     terminalSafe(dropped).c_str());
+        return;
+    }
+    if (editor.missionChanged) {
+        switch (askToSaveChanges()) {
+        case SaveAnswer::save:
+            if (!saveForQuestion()) return;
+            break;
+        case SaveAnswer::discard: break;
+        case SaveAnswer::cancel: return;
+        }
+    }
+    size_t start = fileNameStart(path);
+    if (start > 0) {
+        if (!changeDirectory(path.substr(0, start))) {
+            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName, terminalSafe(dropped).c_str());
+            return;
+        }
+        // The catalogue of the mission's folder, as if started there.
+        editor.catalog.fill("");
+        buildCatalog();
+    }
+    emptyMissionLists();
+    editor.missionFileBase = path.substr(start);
+    if (fileCommand(loadMission)) noteEarlierRecoveries();
+}
 
 void dispatchExtendedKey(uint8_t scanCode) {
     switch (scanCode) {
@@ -191,7 +266,9 @@ namespace {
 
 // One pass of the loop.
 void runPass() {
+    openDroppedMission();
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
+    openDroppedMission();
     upperCase(editor.keyText);
     if (!editor.pendingKey.empty()) {
         editor.keyText = editor.pendingKey;

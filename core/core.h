@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/version.h"
 
@@ -14,6 +15,24 @@ void dispatchKeyText(const std::string& keyText);
 void placeLevel();
 void insertEntry();
 void deleteEntry();
+// The question's Save (F2): true when it saved.
+bool saveForQuestion();
+// A mission file dropped on the window, if one waits: opened as F1 would in
+// its own folder, after the question when there are unsaved changes.
+void openDroppedMission();
+// A mission named with its folder (as a file manager gives it): that folder
+// becomes the current one, as if the editor had been started there, and the
+// words that remain name the mission. Words without a folder stay.
+std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words);
+
+// Recovery files of earlier runs beside the mission (and in the state
+// directory): remembered, and named in the window's title.
+void noteEarlierRecoveries();
+// The editor's last work on its way out with this status: after an end
+// against the user's will (128 + N) with unsaved changes, the recovery file;
+// returns the lines for standard error (the file's path, or why there is
+// none; the recovery files of earlier runs).
+std::string finishEditor(int status);
 
 // The program's name, for --version and the messages; its version is in
 // core/version.h.

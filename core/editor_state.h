@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "files/files.h"
 
 // Which list pane holds the selection.
 enum Pane : int16_t { paneCatalog = 1, paneMission = 2, paneSecret = 3 };
@@ -22,12 +25,18 @@ struct EditorState {
     std::array<int16_t, listSize> secretFrom{};  // level each secret slot is reached from
 
     // Mission.
-    std::string missionFileBase;  // the mission file's name without ".msn"
-    std::string missionName;      // the mission's title
-    std::string missionType;      // "normal", "anarchy", or whatever a file said
-    std::string versionSuffix;    // " v1.1", for the default title and the comment line
-    int16_t numLevels = 0;        // count of mission levels, kept by the editing rules
-    int16_t numSecrets = 0;       // count of secret levels, kept by the editing rules
+    std::string missionFileBase;                 // the mission file's name without ".msn"
+    std::string missionName;                     // the mission's title
+    std::string missionType;                     // "normal", "anarchy", or whatever a file said
+    std::string versionSuffix;                   // " v1.1", for the default title and the comment line
+    int16_t numLevels = 0;                       // count of mission levels, kept by the editing rules
+    int16_t numSecrets = 0;                      // count of secret levels, kept by the editing rules
+    bool missionChanged = false;                 // changed since it was last loaded or saved (setMissionChanged)
+    FileIdentity missionFile;                    // the mission file as the last load or save left it
+    std::string missionFileFor;                  // the missionFileBase that missionFile belongs to
+    std::string copyNotes;                       // where interrupted saves left previous content, one line each
+    std::vector<std::string> earlierRecoveries;  // recovery files of earlier runs found beside it
+    std::string recoveryNote;                    // the title's word on the last of them, or ""
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
     int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass
@@ -67,4 +76,12 @@ inline int16_t clamp16(long value) {
     if (value > INT16_MAX) return INT16_MAX;
     if (value < INT16_MIN) return INT16_MIN;
     return static_cast<int16_t>(value);
+}
+
+// The name of the file that a save writes: missionFileBase less a
+// three-character extension, plus ".msn" ("demo.txt" saves as "demo.msn").
+inline std::string missionFileName() {
+    std::string base = editor.missionFileBase;
+    if (base.size() > 3 && base[base.size() - 4] == '.') base.resize(base.size() - 4);
+    return base + ".msn";
 }

@@ -1,4 +1,5 @@
 // The program's entry: options, the command tail, and the one way out.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -7,6 +8,7 @@
 #include "console/backend.h"
 #include "console/process.h"
 #include "core/core.h"
+#include "core/editor_state.h"
 #include "core/options.h"
 
 namespace {
@@ -40,15 +42,27 @@ int main(int argc, char** argv) {
     if (options.window) return startWindowProgram(argv);
 #endif
 
+#ifdef MSNEDIT_WINDOW_PROGRAM
+    // Opened from a file manager: the window works in the mission's folder.
+    options.missionWords = enterMissionFolder(options.missionWords);
+#endif
     std::vector<char*> words{argv[0]};
     for (std::string& word : options.missionWords) words.push_back(word.data());
+    // The display gone in its library's exit: the hang-up's recovery file.
+    setInvoluntaryEndWork([] { std::fputs(finishEditor(129).c_str(), stderr); });
     setCommandLine(static_cast<int>(words.size()), words.data(), 1);
     int status = 0;
     try {
         startEditor();
     } catch (const ProgramEnd& end) {
+        // The recovery file while the end signals still only set a flag: a
+        // closed terminal's session sends a second hang-up, which would end
+        // the program by its default once the terminal is given back.
+        setInvoluntaryEndWork(nullptr);
+        std::string lines = finishEditor(end.status);
         backendClose();
         if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(end.message).c_str());
+        std::fputs(lines.c_str(), stderr);
         status = end.status;
     } catch (const std::bad_alloc&) {
         // Past every report on the screen (the report itself ran out): the
@@ -58,5 +72,11 @@ int main(int argc, char** argv) {
         status = 1;
     }
     backendClose();
+    // Last, where it stays in sight: what the user must not miss.
+    const std::string& note = editor.copyNotes;
+    for (size_t start = 0, end; start < note.size(); start = end + 1) {
+        end = std::min(note.find('\n', start), note.size());
+        std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(note.substr(start, end - start)).c_str());
+    }
     return status;
 }

@@ -37,7 +37,6 @@ void prepareEditor() {
     // The command line's words are the system's text: the editor holds their
     // code page 437 form, which a name without one does not have.
     bool nameHeld = editorName(commandTail(), editor.missionFileBase);
-    if (nameHeld) editor.missionFileBase = enterMissionFolder(editor.missionFileBase);
     openDisplay();
     editor.versionSuffix = defaultVersion;
     editor.listCapacity = listSize - 1;
@@ -52,6 +51,7 @@ void prepareEditor() {
         reportFailure("Bad file name");
     } else if (editor.missionFileBase.empty()) {
         editor.missionFileBase = "None";
+        lookAtMissionFile();
     } else {
         // Nothing has been edited yet: a mission that cannot be read ends the
         // editor with the report, rather than opening an empty mission whose
@@ -62,6 +62,7 @@ void prepareEditor() {
             reportFailure(failure.message);
         }
     }
+    noteEarlierRecoveries();
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();
@@ -69,7 +70,22 @@ void prepareEditor() {
 
 }  // namespace
 
+std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    // The words are the system's text; the folder is looked up as the editor
+    // names it (on Windows "\" and a drive's colon are separators too).
+    std::string path;
+    if (!editorName(joined, path)) return words;
+    size_t start = fileNameStart(path);
+    if (start == 0 || start == path.size()) return words;
+    std::string rest;
+    if (!systemName(path.substr(start), rest) || !changeDirectory(path.substr(0, start))) return words;
+    return {rest};
+}
+
 void startEditor() {
+    setSaveForQuestion(saveForQuestion);
     try {
         prepareEditor();
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,16 +60,23 @@ std::string findAnyCaseBlind(const std::string& path);
 // path, "" when there is none.
 std::string findDirectoryCaseBlind(const std::string& path);
 
-// The mission named at start-up, as the editor then names it. On Windows,
-// where a double-click or a shortcut gives a mission's whole path, the
-// current directory becomes that path's folder (whose levels the catalogue
-// lists, where F2 saves) and the rest is the name; a folder that cannot be
-// entered leaves both as they are. Elsewhere the name as given.
-std::string enterMissionFolder(const std::string& name);
-
 // The message a user sees for a failed file operation: "Path not found",
 // "Bad file name", "Permission denied", "Disk full", or the system's own.
 std::string fileErrorMessage(int error);
+
+// What a file was when the editor last read or wrote it, so that a change by
+// another program can be noticed: the same file (device and inode), the same
+// size and modification time (on Windows the last write time).
+struct FileIdentity {
+    bool known = false;   // false: nothing recorded, nothing to compare with
+    bool exists = false;  // the name named a file
+    uint64_t device = 0;  // on Windows the volume's serial number
+    uint64_t inode = 0;   // on Windows the file index
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+};
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // A text file read line by line: a carriage return, a line feed, or the two
 // as a pair (CR LF) end a line, so that DOS, Linux and mixed files all read
@@ -86,6 +94,7 @@ struct TextInput {
     off_t offset = 0;            // file bytes read so far
     bool regular = false;        // a regular file: a long line's length can be looked up first
     std::string error;           // first failure, as fileErrorMessage gives it
+    FileIdentity identity;       // the file as opened
 };
 
 // "" on success, else the message ("Bad file name" for a name that the
@@ -103,12 +112,62 @@ void closeTextFile(TextInput& file);
 
 // Saves the bytes as the file that the path names: the existing file whose
 // name matches without regard to case (directories the same way), through
-// any symbolic link to the file it names, or else a new file as the path
-// gives it. The file keeps its owner, group, mode, links and place. Where a
-// replacement by rename keeps all of these (a writable directory, the
-// saver's own file or root, a single link), the bytes go to a temporary file
+// any symbolic link to the file it names (the kernel follows the links, with
+// its rules: a save never writes where an open of the same name would be
+// refused), or else a new file as the path gives it. The file keeps its
+// owner, group, mode, links, place, ACLs and extended attributes. Where a
+// replacement by rename keeps all of these (a writable directory, the saver's
+// own file or root, a single link), the bytes go to a private temporary file
 // that replaces the old one once complete and on disk; otherwise the file is
-// rewritten in place, its old bytes kept in memory and written back after any
-// failure. "" on success, else the message; the previous file is then as it
-// was and no temporary file is left.
+// rewritten in place, after a copy of its old bytes is on disk (beside the
+// file, or else in the state folder, see stateFolder), and the copy is
+// removed once the file is whole again. A killed save thus leaves the old or
+// the new content complete: under the file's name, or in that copy. The
+// file is locked during the save; another save of it waits a moment, then
+// fails with fileInUse. "" on success, else the message; the previous file is
+// then as it was and no temporary file is left.
 std::string saveTextFile(const std::string& path, std::string_view bytes);
+
+inline constexpr const char* fileInUse = "File is in use";
+inline constexpr const char* fileChanged = "File changed on disk since it was loaded";
+
+// What a save is told and tells beyond its message.
+struct SaveRecord {
+    // In: the file as last seen; when known, a save that finds a different
+    // file (or none, or one where none was) fails with fileChanged and gives
+    // what it found. Out: the file as saved.
+    FileIdentity identity;
+    // Out: copies of the old bytes that a failed in-place save could not
+    // remove, its file not being whole again.
+    std::vector<std::string> keptCopies;
+};
+std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record);
+
+// The copies of the previous content of the file that the path names, left
+// by in-place saves that were cut short (killed, or their machine stopped):
+// beside it and in the state folder. Only the save that makes a copy
+// removes it.
+std::vector<std::string> previousContentCopies(const std::string& path);
+// Removes the temporary files of saves that ended without removing them,
+// beside the file that the path names and in the state folder: a temporary
+// file that no running save holds locked.
+void removeStaleTemporaryFiles(const std::string& path);
+// Where copies go when the file's folder takes no new file:
+// $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
+std::string stateFolder();
+
+// Writes the bytes to a new file of this name, created here and now: never
+// over a file that exists (EEXIST then, whatever it is), and no part of a
+// file is left after a failure. 0 on success, else the error.
+int writeNewFile(const std::string& path, std::string_view bytes);
+// Makes the directory and those above it that are missing, private to the
+// user; true when it is there in the end.
+bool makeDirectoryTree(const std::string& path);
+// Makes the directory the current one, found as findDirectoryCaseBlind finds
+// it; true when it is.
+bool changeDirectory(const std::string& path);
+// Where a program keeps state that outlives a run: $XDG_STATE_HOME when it
+// is an absolute path, else ~/.local/state; "" when there is no home.
+std::string userStateDirectory();
+// The current directory as an absolute path; "" when it cannot be named.
+std::string currentDirectory();

@@ -1,17 +1,20 @@
 // The file layer on POSIX systems: the directory search, case-blind lookup,
 // the messages of failed file operations, text files read line by line
-// whatever their line ends, and saves that never cost the previous file and
-// keep what the file was (owner, group, mode, links and place). Every system
-// call for files is here.
+// whatever their line ends, and saves that never cost the previous file, not
+// even when killed, and keep what the file was (owner, group, mode, links,
+// place, ACLs and attributes). Every system call for files is here.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -174,9 +177,6 @@ std::string findAnyCaseBlind(const std::string& path) {
 
 std::string findDirectoryCaseBlind(const std::string& path) { return lookUpEditorPath(path, directoryCaseBlind); }
 
-// A path names the file from where the editor was started.
-std::string enterMissionFolder(const std::string& name) { return name; }
-
 std::string fileErrorMessage(int error) {
     switch (error) {
     case ENOENT:
@@ -214,6 +214,17 @@ constexpr std::array<bool, 256> runEnders = [] {
 }();
 
 bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity identity;
+    identity.known = identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modifiedSeconds = st.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return identity;
+}
 
 // A read that an end signal may cut short; the signal then ends the program.
 ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
@@ -304,6 +315,7 @@ std::string openTextFile(TextInput& file, const std::string& name) {
         return fileErrorMessage(failure);
     }
     file.regular = S_ISREG(st.st_mode);
+    file.identity = identityOf(st);
     file.chunk.resize(chunkSize);
     file.data = file.chunk.data();
     return "";
@@ -369,11 +381,74 @@ void closeTextFile(TextInput& file) {
 namespace {
 
 constexpr int temporaryAttempts = 100;
-constexpr int linkLimit = 40;  // as the kernel's own limit on nested links
+// A save that finds its name replaced while it waited (another editor's
+// rename) starts again on the file that the name now names.
+constexpr int saveAttempts = 10;
+// How long a save waits for another save of the same file to end.
+constexpr int lockWaitMilliseconds = 1000;
+// Written in pieces, so that a huge file is not one write of its whole size.
+constexpr size_t writePiece = 1024 * 1024;
+
+// What a step of a save gives besides an errno value.
+constexpr int startAgain = -1;
+constexpr int inUse = -2;
+constexpr int changed = -3;
+constexpr int keepsNotAll = -4;  // the new file could not take the old one's attributes
+
+// A descriptor closed when it goes out of scope, so that no return leaks one.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int from) : fd(from) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset(int to = -1) {
+        if (fd >= 0) close(fd);
+        fd = to;
+    }
+    int release() {
+        int was = fd;
+        fd = -1;
+        return was;
+    }
+};
+
+// A path shown to the user in the editor's characters; one that has no such
+// form is shown as it is rather than not at all.
+std::string shownPath(const std::string& system) {
+    std::string shown;
+    return editorName(system, shown) ? shown : system;
+}
+
+// The crash path removes the temporary file of the save in progress: its
+// path is known here before the file is made, and given up here once the
+// file is gone or has its final name. The string outlives the file.
+void noteTemporaryFile(const std::string* path) { setCrashRemoval(path ? path->c_str() : nullptr); }
+
+FileIdentity noFile() {
+    FileIdentity identity;
+    identity.known = true;
+    return identity;
+}
 
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A folder that may be searched but not read (mode 0711) is still a place
+// to name files in, though not to list or sync.
+int openFolder(const std::string& path) {
+    const char* name = path.empty() ? "." : path.c_str();
+    int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 // Writes all of the bytes at the offset; 0 or the error. An interrupted
@@ -381,7 +456,8 @@ std::string directoryOf(const std::string& path) {
 int writeAll(int fd, std::string_view bytes, off_t at) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t wrote = pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        size_t piece = std::min(bytes.size() - done, writePiece);
+        ssize_t wrote = pwrite(fd, bytes.data() + done, piece, at + static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0) return errno;
         if (wrote == 0) return ENOSPC;
@@ -390,19 +466,443 @@ int writeAll(int fd, std::string_view bytes, off_t at) {
     return 0;
 }
 
-// The file that a link names, followed to its end, also when that file does
-// not exist yet (a save through a dangling link creates it).
-std::string followLinks(std::string path) {
-    for (int depth = 0; depth < linkLimit; ++depth) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string to(PATH_MAX, '\0');
-        ssize_t n = readlink(path.c_str(), to.data(), to.size());
-        if (n <= 0) return path;
-        to.resize(static_cast<size_t>(n));
-        path = to[0] == '/' ? to : directoryOf(path) + to;
+// The bytes on disk: 0 or the error. A file system that cannot sync a file
+// (EINVAL) leaves synced false, and the close then tells whether data was lost.
+int syncFile(int fd, bool& synced) {
+    synced = fsync(fd) == 0;
+    return synced || errno == EINVAL ? 0 : errno;
+}
+
+// A close after a sync loses nothing, whatever it reports; without a sync
+// its error may mean lost data.
+int closeFile(Descriptor& file, bool synced) {
+    int error = close(file.release()) != 0 && errno != EINTR ? errno : 0;
+    return synced ? 0 : error;
+}
+
+void syncFolder(int dirFd) {
+    // Only a rename or a new name is on disk once its folder is; a folder
+    // that cannot be synced costs nothing that the file's own sync kept.
+    fsync(dirFd);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the entry of the folder still names the open file: a rename may
+// have put another file under the name since it was opened.
+bool namesFile(int dirFd, const std::string& name, int fd) {
+    struct stat entry, open;
+    return fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+           S_ISREG(entry.st_mode) && sameFile(entry, open);
+}
+
+// A write lock of the open file description over the whole file: 0, inUse
+// when another holds it still after the wait (none for a try), or the error.
+// On a file system without locks the save goes on unlocked.
+int lockFile(int fd, bool wait) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (int waited = 0;; waited += 10) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+        if (errno == EINVAL || errno == ENOLCK) return 0;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
+        if (!wait || waited >= lockWaitMilliseconds) return inUse;
+        checkInterrupt();
+        usleep(10'000);
     }
-    return path;
+}
+
+bool isTemporaryName(std::string_view name) {
+    return name.size() > 13 && name.substr(0, 9) == ".msnedit-" && name.substr(name.size() - 4) == ".tmp";
+}
+
+// Temporary files of saves that ended without removing them: a file of
+// ours that no save holds locked. A process id in the name proves nothing
+// (folders are shared between machines, and ids are reused); the lock does.
+void removeStaleIn(int dirFd) {
+    int listFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!isTemporaryName(name)) continue;
+        Descriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.fd < 0) continue;
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        // Holding the lock, the name is checked again: the file may have been
+        // renamed or replaced since it was opened.
+        if (fcntl(file.fd, F_OFD_SETLK, &lock) == 0 && namesFile(dirFd, name, file.fd))
+            unlinkat(dirFd, name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
+// A save's temporary file: removed, and given up by the crash path, when it
+// goes out of scope, unless it has taken its final name.
+struct Temporary {
+    Descriptor file;
+    int dirFd = -1;
+    std::string name;  // in the folder; "" when there is none to remove
+    std::string path;  // the folder's path and the name, for the crash path
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        if (!name.empty()) unlinkat(dirFd, name.c_str(), 0);
+        noteTemporaryFile(nullptr);
+    }
+    void renamed() {
+        name.clear();
+        noteTemporaryFile(nullptr);
+    }
+};
+
+// A new temporary file in the folder, private from its creation (mode, with
+// the umask), locked as this save's own. Its path is noted for the crash
+// path before the file exists.
+int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Temporary& temporary) {
+    // A short hidden name, so that a target name at the length limit still
+    // leaves room and the directory search never lists it.
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        std::string name = ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        temporary.path = dirPath + name;
+        noteTemporaryFile(&temporary.path);
+        temporary.file.reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (temporary.file.fd < 0) {
+            int error = errno;
+            noteTemporaryFile(nullptr);
+            if (error == EEXIST) continue;
+            return error;
+        }
+        temporary.dirFd = dirFd;
+        temporary.name = name;
+        // Another save's sweep may have found it before it was locked, and
+        // removes it: then it is not ours, and another name is taken.
+        if (lockFile(temporary.file.fd, false) == 0 && namesFile(dirFd, name, temporary.file.fd)) return 0;
+        temporary.name.clear();
+        temporary.file.reset();
+        noteTemporaryFile(nullptr);
+    }
+    return EEXIST;
+}
+
+mode_t currentUmask() {
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+// Every extended attribute of one file (ACLs among them) given to another:
+// 0, keepsNotAll when one cannot be, or the error.
+int copyAttributes(int from, int to) {
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    std::string names(static_cast<size_t>(size), '\0');
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0) return errno;
+    names.resize(static_cast<size_t>(size));
+    for (size_t at = 0; at < names.size();) {
+        std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        ssize_t length = fgetxattr(from, name.c_str(), nullptr, 0);
+        if (length < 0) return keepsNotAll;
+        std::string value(static_cast<size_t>(length), '\0');
+        length = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (length < 0) return keepsNotAll;
+        value.resize(static_cast<size_t>(length));
+        // What the new file has already (a label that the system gave it)
+        // need not be set, and may not be settable.
+        std::string has(value.size(), '\0');
+        if (fgetxattr(to, name.c_str(), has.data(), has.size()) == length && has == value) continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return keepsNotAll;
+    }
+    return 0;
+}
+
+// The setuid and setgid bits that a write takes away, given back by the
+// owner (or root).
+void keepMode(int fd, const struct stat& old) {
+    struct stat now;
+    if (fstat(fd, &now) != 0 || (now.st_mode & 07777) == (old.st_mode & 07777)) return;
+    if (geteuid() == 0 || geteuid() == old.st_uid) fchmod(fd, old.st_mode & 07777);
+}
+
+// The path of the file that the kernel opened, as it found it: its links
+// resolved by the open itself, never by hand.
+std::string openedPath(int fd, const std::string& path) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string to(PATH_MAX, '\0');
+    ssize_t n = readlink(link.c_str(), to.data(), to.size());
+    if (n > 0 && to[0] == '/') return to.substr(0, static_cast<size_t>(n));
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+// The state folder, made (each part 0700) when asked to; -1 when there is
+// none, with its path in path.
+int openStateFolder(bool make, std::string& path) {
+    path = stateFolder();
+    if (path.empty()) return -1;
+    if (make)
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0700);
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// What a save works on: the file as the kernel opened it, and the folder
+// entry that names it.
+struct Target {
+    Descriptor file;         // open for reading and writing; -1 for a new file
+    Descriptor folder;       // the folder that holds the entry
+    std::string folderPath;  // its path, "" or ending in "/"
+    std::string name;        // the entry
+    struct stat st {};       // the file as locked
+    bool made = false;       // made empty by this save, through a dangling link
+};
+
+// Opens the file that the path names, the kernel following any links with
+// its rules, or else its folder for a new file.
+int openTarget(const std::string& path, Target& target) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        target.file.reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    } else if (errno != ENOENT) {
+        return errno;
+    } else if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A dangling link: the kernel makes the file that it names, where an
+        // open of the name may make one.
+        target.file.reset(open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+        target.made = target.file.fd >= 0;
+    } else {
+        target.folderPath = directoryOf(path);
+        target.name = baseNameOf(path);
+        target.folder.reset(openFolder(target.folderPath));
+        return target.folder.fd < 0 ? errno : 0;
+    }
+    if (target.file.fd < 0) return errno;
+    if (fstat(target.file.fd, &target.st) != 0) return errno;
+    if (!S_ISREG(target.st.st_mode)) return EACCES;
+    std::string real = openedPath(target.file.fd, path);
+    if (real.empty()) return errno;
+    target.folderPath = directoryOf(real);
+    target.name = baseNameOf(real);
+    target.folder.reset(openFolder(target.folderPath));
+    return target.folder.fd < 0 ? errno : 0;
+}
+
+// A new file under the name, unless one has come meanwhile (startAgain).
+int renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+    if (renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return startAgain;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without it: a second link refuses an existing name too.
+    if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) {
+        unlinkat(dirFd, from.c_str(), 0);
+        return 0;
+    }
+    if (errno == EEXIST) return startAgain;
+    return renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+// The bytes go to a new private file beside the target, which takes the old
+// one's owner, group, attributes and mode and then its place by a rename,
+// once it is complete and on disk. 0 or the error; EPERM, EACCES, EXDEV,
+// EBUSY and keepsNotAll mean that an in-place save may yet do.
+int saveByRename(Target& target, std::string_view bytes, SaveRecord& record) {
+    bool old = target.file.fd >= 0 && !target.made;
+    mode_t mode = old ? target.st.st_mode & 07777 : 0666 & ~currentUmask();
+    Temporary temporary;
+    int error = createTemporary(target.folder.fd, target.folderPath, mode & 0600, temporary);
+    if (error) return error;
+    int fd = temporary.file.fd;
+    error = writeAll(fd, bytes, 0);
+    // Owner, attributes and mode after the bytes: a write by anyone but root
+    // takes the setuid and setgid bits away.
+    if (!error && old && fchown(fd, target.st.st_uid, target.st.st_gid) != 0) error = errno;
+    if (!error && old) error = copyAttributes(target.file.fd, fd);
+    if (!error && fchmod(fd, mode) != 0) error = errno;
+    bool synced = false;
+    if (!error) error = syncFile(fd, synced);
+    if (error) return error;
+    const char* from = temporary.name.c_str();
+    if (target.file.fd >= 0)
+        error = renameat(target.folder.fd, from, target.folder.fd, target.name.c_str()) == 0 ? 0 : errno;
+    else
+        error = renameNoReplace(target.folder.fd, temporary.name, target.name);
+    if (error) return error;
+    temporary.renamed();
+    syncFolder(target.folder.fd);
+    struct stat st;
+    if (fstat(fd, &st) == 0) record.identity = identityOf(st);
+    return closeFile(temporary.file, synced);
+}
+
+// A complete copy of the old bytes, on disk under a name of its own that
+// tells whose they are, in the folder: its path in copy. First written as a
+// temporary file, so that a copy cut short is never taken for one.
+int writeCopy(int dirFd, const std::string& dirPath, const struct stat& of, const std::string& old, std::string& copy) {
+    static unsigned serial = 0;
+    Temporary temporary;
+    int error = createTemporary(dirFd, dirPath, 0600, temporary);
+    if (error) return error;
+    bool synced = false;
+    error = writeAll(temporary.file.fd, old, 0);
+    if (!error) error = syncFile(temporary.file.fd, synced);
+    if (error) return error;
+    std::string copyName = ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" +
+                           std::to_string(getpid()) + "-" + std::to_string(serial++) + ".old";
+    if (renameat(dirFd, temporary.name.c_str(), dirFd, copyName.c_str()) != 0) return errno;
+    temporary.renamed();
+    // Closed only now: the lock keeps a sweep away until the name is final.
+    error = closeFile(temporary.file, synced);
+    if (error) {
+        unlinkat(dirFd, copyName.c_str(), 0);
+        return error;
+    }
+    syncFolder(dirFd);
+    copy = dirPath + copyName;
+    return 0;
+}
+
+// Where the copy of the old bytes went.
+struct Copy {
+    Descriptor folder;
+    std::string path;
+};
+
+// The copy beside the file, where its folder takes a new file; else in the
+// state folder. 0 or the error (the first place's, unless it only refused).
+int makeCopy(const Target& target, const std::string& old, Copy& copy) {
+    int error = writeCopy(target.folder.fd, target.folderPath, target.st, old, copy.path);
+    if (!error) {
+        copy.folder.reset(fcntl(target.folder.fd, F_DUPFD_CLOEXEC, 0));
+        return 0;
+    }
+    std::string statePath;
+    copy.folder.reset(openStateFolder(true, statePath));
+    if (copy.folder.fd < 0) return error;
+    removeStaleIn(copy.folder.fd);
+    int second = writeCopy(copy.folder.fd, statePath, target.st, old, copy.path);
+    if (second == 0) return 0;
+    copy.folder.reset();
+    // The state folder's failure tells more only where the file's folder
+    // merely refused.
+    return error == EACCES || error == EPERM || error == EROFS ? second : error;
+}
+
+void removeCopy(const Copy& copy) {
+    unlinkat(copy.folder.fd, baseNameOf(copy.path).c_str(), 0);
+    syncFolder(copy.folder.fd);
+}
+
+// The old bytes back over the file; 0 when it is whole again.
+int restore(int fd, const std::string& old, const struct stat& st) {
+    int error = writeAll(fd, old, 0);
+    struct stat now;
+    if (!error && fstat(fd, &now) != 0) error = errno;
+    // Only a file that grew needs its size back: a truncate that failed
+    // before may fail again, and a file that kept its size is whole.
+    if (!error && now.st_size != static_cast<off_t>(old.size()) && ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+        error = errno;
+    keepMode(fd, st);
+    bool synced = false;
+    if (!error) error = syncFile(fd, synced);
+    return error;
+}
+
+// The same file takes the new bytes, so that its owner, group, mode, links
+// and attributes stay whatever they are. A copy of its old bytes is on disk
+// first; after any failure they are written back over the part already
+// overwritten (room that the file held already, so this cannot run out of
+// space), and the copy stays only when that too fails.
+int saveInPlace(Target& target, std::string_view bytes, SaveRecord& record) {
+    int fd = target.file.fd;
+    std::string old;
+    for (char chunk[65536];;) {
+        ssize_t got = pread(fd, chunk, sizeof chunk, static_cast<off_t>(old.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        old.append(chunk, static_cast<size_t>(got));
+    }
+    Copy copy;
+    int error = makeCopy(target, old, copy);
+    if (error) return error;
+    error = writeAll(fd, bytes, 0);
+    if (!error && bytes.size() < old.size() && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    if (!error) keepMode(fd, target.st);
+    bool synced = false;
+    if (!error) error = syncFile(fd, synced);
+    if (error) {
+        if (restore(fd, old, target.st) == 0)
+            removeCopy(copy);
+        else
+            record.keptCopies.push_back(shownPath(copy.path));
+        return error;
+    }
+    removeCopy(copy);
+    struct stat st;
+    if (fstat(fd, &st) == 0) record.identity = identityOf(st);
+    return closeFile(target.file, synced);
+}
+
+// One try at the save: startAgain when the name turned out to name another
+// file than the one locked.
+int saveOnce(const std::string& path, std::string_view bytes, SaveRecord& record) {
+    Target target;
+    int error = openTarget(path, target);
+    if (error) return error;
+    if (target.file.fd >= 0) {
+        error = lockFile(target.file.fd, true);
+        if (error) return error;
+        // Another save may have renamed its file over the name meanwhile.
+        if (!namesFile(target.folder.fd, target.name, target.file.fd)) return startAgain;
+        if (fstat(target.file.fd, &target.st) != 0) return errno;
+    }
+    if (record.identity.known) {
+        FileIdentity now = target.file.fd >= 0 && !target.made ? identityOf(target.st) : noFile();
+        if (!sameIdentity(now, record.identity)) {
+            if (target.made) unlinkat(target.folder.fd, target.name.c_str(), 0);
+            record.identity = now;
+            return changed;
+        }
+    }
+    // A file that nobody may write is read-only for everyone, root included,
+    // as the DOS attribute is.
+    if (target.file.fd >= 0 && !target.made && (target.st.st_mode & 0222) == 0) return EACCES;
+    removeStaleIn(target.folder.fd);
+    // A rename gives the folder a new file: it keeps the old one's owner
+    // only when the saver is that owner or root, and its links only when it
+    // has no others.
+    bool byRename =
+        target.file.fd < 0 || (target.st.st_nlink == 1 && (geteuid() == 0 || target.st.st_uid == geteuid()));
+    if (byRename) {
+        error = saveByRename(target, bytes, record);
+        // A folder that takes no new file, a group the saver is not in, a
+        // file mounted over the name or attributes that cannot be given to a
+        // new file: the old file is written in place.
+        bool inPlaceMay = target.file.fd >= 0 && (error == EPERM || error == EACCES || error == EXDEV ||
+                                                  error == EBUSY || error == keepsNotAll);
+        if (!inPlaceMay) {
+            if (error && target.made) unlinkat(target.folder.fd, target.name.c_str(), 0);
+            return error;
+        }
+    }
+    error = saveInPlace(target, bytes, record);
+    if (error && target.made) unlinkat(target.folder.fd, target.name.c_str(), 0);
+    return error;
 }
 
 // Which file a save replaces: the existing one whose name matches without
@@ -425,121 +925,130 @@ std::string resolveTarget(const std::string& path, std::string& target) {
         if (dir.empty()) return "Path not found";
         target = dir == "." && slash == std::string::npos ? name : (dir.back() == '/' ? dir : dir + "/") + name;
     }
-    // Through a link, the file it names is saved and the link stays.
-    target = followLinks(target);
     return "";
-}
-
-// The bytes go to a new file beside the target, which takes its place by a
-// rename once it is complete and on disk. Returns 0 or the error; EPERM from
-// fchown means the new file could not be given the old one's owner and group.
-int saveByRename(const std::string& target, std::string_view bytes, const struct stat* old) {
-    // A short hidden name of our own, so that a target name at the length
-    // limit still leaves room and the directory search never lists it.
-    static unsigned serial = 0;
-    std::string dir = directoryOf(target);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
-        temporary = dir + ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        // Named before it exists: a crash from its creation on removes it.
-        setCrashRemoval(temporary.c_str());
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            int error = errno;
-            setCrashRemoval(nullptr);
-            return error;
-        }
-        if (fd < 0) setCrashRemoval(nullptr);  // someone else's
-    }
-    if (fd < 0) return EEXIST;
-    int error = 0;
-    if (old && fchown(fd, old->st_uid, old->st_gid) != 0) error = errno;
-    if (!error && old && fchmod(fd, old->st_mode & 07777) != 0) error = errno;
-    if (!error) error = writeAll(fd, bytes, 0);
-    if (!error && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error) unlink(temporary.c_str());
-    setCrashRemoval(nullptr);
-    if (error) return error;
-    // The rename itself is on disk only once the directory is.
-    int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
-}
-
-// The same file takes the new bytes, so that its owner, group, mode and
-// links stay whatever they are. Its old bytes are kept, and after any failure
-// written back over the part already overwritten (room that the file held
-// already, so this cannot run out of space). Returns 0 or the first error.
-int saveInPlace(const std::string& target, std::string_view bytes) {
-    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno;
-    std::string old;
-    int error = 0;
-    try {
-        for (char chunk[65536];;) {
-            ssize_t got = read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) error = errno;
-            if (got <= 0) break;
-            old.append(chunk, static_cast<size_t>(got));
-        }
-    } catch (...) {
-        close(fd);  // no room to keep the old bytes: nothing is written
-        throw;
-    }
-    bool touched = false;
-    if (!error) {
-        touched = true;
-        error = writeAll(fd, bytes, 0);
-    }
-    if (!error && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
-    if (!error && fsync(fd) != 0) error = errno;
-    if (error && touched) {
-        writeAll(fd, old, 0);
-        if (ftruncate(fd, static_cast<off_t>(old.size())) == 0) fsync(fd);
-    }
-    if (close(fd) != 0 && !error) error = errno;
-    return error;
 }
 
 }  // namespace
 
-std::string saveTextFile(const std::string& name, std::string_view bytes) {
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    if (a.known != b.known || a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
+}
+
+std::string saveTextFile(const std::string& path, std::string_view bytes) {
+    SaveRecord record;
+    return saveTextFile(path, bytes, record);
+}
+
+std::string saveTextFile(const std::string& name, std::string_view bytes, SaveRecord& record) {
     std::string path;
     if (!systemName(name, path)) return "Bad file name";
     std::string target;
     std::string message = resolveTarget(path, target);
     if (!message.empty()) return message;
+    for (int attempt = 0; attempt < saveAttempts; ++attempt) {
+        int result = saveOnce(target, bytes, record);
+        if (result == startAgain) continue;
+        if (result == 0) return "";
+        if (result == inUse) return fileInUse;
+        if (result == changed) return fileChanged;
+        return fileErrorMessage(result);
+    }
+    return fileInUse;
+}
+
+std::string stateFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + (state[std::strlen(state) - 1] == '/' ? "" : "/") + "msnedit/";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(geteuid());
+        home = user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : nullptr;
+    }
+    if (!home) return "";
+    return std::string(home) + (home[std::strlen(home) - 1] == '/' ? "" : "/") + ".local/state/msnedit/";
+}
+
+std::vector<std::string> previousContentCopies(const std::string& name) {
+    std::vector<std::string> copies;
+    std::string path;
+    if (!systemName(name, path)) return copies;
+    Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
-    if (stat(target.c_str(), &st) != 0) {
-        if (errno != ENOENT) return fileErrorMessage(errno);
-        int error = saveByRename(target, bytes, nullptr);
-        return error ? fileErrorMessage(error) : "";
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) return copies;
+    std::string prefix = ".msnedit-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-";
+    std::string real = openedPath(file.fd, path);
+    std::string statePath = stateFolder();
+    for (const std::string& folder : {real.empty() ? std::string() : directoryOf(real), statePath}) {
+        if (folder.empty()) continue;
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) continue;
+        while (dirent* entry = readdir(dir)) {
+            std::string_view name = entry->d_name;
+            if (name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
+                name.substr(name.size() - 4) == ".old")
+                copies.push_back(shownPath(folder + std::string(name)));
+        }
+        closedir(dir);
+        if (folder == statePath) break;  // the file's own folder may be the state folder
     }
-    if (!S_ISREG(st.st_mode)) return fileErrorMessage(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    // A file that nobody may write is read-only for everyone, root included,
-    // as the DOS attribute is; and no way of saving may get round the
-    // permissions of a file that this user may not write.
-    if ((st.st_mode & 0222) == 0) return fileErrorMessage(EACCES);
-    if (access(target.c_str(), W_OK) != 0) return fileErrorMessage(errno);
-    // A rename gives the directory a new file: it keeps the old one's owner
-    // only when the saver is that owner or root, its links only when it has
-    // no others, and needs a directory that the saver may write.
-    std::string dir = directoryOf(target);
-    bool renameKeepsAll = st.st_nlink == 1 && (geteuid() == 0 || st.st_uid == geteuid()) &&
-                          access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
-    if (renameKeepsAll) {
-        int error = saveByRename(target, bytes, &st);
-        // A group that the saver does not belong to cannot be given to a new
-        // file: the old one keeps it if it is written in place.
-        if (error != EPERM && error != EACCES) return error ? fileErrorMessage(error) : "";
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+void removeStaleTemporaryFiles(const std::string& name) {
+    std::string path;
+    if (!systemName(name, path)) return;
+    Descriptor folder(openFolder(directoryOf(path)));
+    if (folder.fd >= 0) removeStaleIn(folder.fd);
+    std::string statePath;
+    Descriptor state(openStateFolder(false, statePath));
+    if (state.fd >= 0) removeStaleIn(state.fd);
+}
+
+// ---- New files and directories ------------------------------------------------
+
+int writeNewFile(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return errno;
+    int error = writeAll(fd, bytes, 0);
+    if (!error && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (error) unlink(path.c_str());
+    return error;
+}
+
+bool makeDirectoryTree(const std::string& path) {
+    if (path.empty()) return false;
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
     }
-    int error = saveInPlace(target, bytes);
-    return error ? fileErrorMessage(error) : "";
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool changeDirectory(const std::string& path) {
+    std::string found = findDirectoryCaseBlind(path);
+    return !found.empty() && chdir(found.c_str()) == 0;
+}
+
+std::string userStateDirectory() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return state;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return "";
+    return std::string(home) + "/.local/state";
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) return buffer.data();
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return "";
+        buffer.resize(buffer.size() * 2);
+    }
 }

@@ -252,20 +252,13 @@ std::string findDirectoryCaseBlind(const std::string& path) {
     return resolved.empty() ? "." : resolved;
 }
 
-std::string enterMissionFolder(const std::string& name) {
-    size_t start = fileNameStart(name);
-    if (start == 0) return name;
-    std::string dir = findDirectoryCaseBlind(name.substr(0, start));
-    std::wstring wide;
-    if (dir.empty() || !toWide(dir, wide) || !SetCurrentDirectoryW(wide.c_str())) return name;
-    return name.substr(start);
-}
-
 std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
 
 std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }
 
 std::string fileErrorMessage(int error) {
+    // The one error number of the C library's that callers pass (writeNewFile).
+    if (error == EEXIST) return "File exists";
     switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -318,6 +311,37 @@ constexpr std::array<bool, 256> runEnders = [] {
 }();
 
 bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
+
+FileIdentity identityOf(HANDLE handle) {
+    FileIdentity identity;
+    identity.known = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return identity;
+    identity.exists = true;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    identity.size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    uint64_t ticks =
+        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    identity.modifiedSeconds = static_cast<int64_t>(ticks / 10000000);
+    identity.modifiedNanoseconds = static_cast<long>(ticks % 10000000 * 100);
+    return identity;
+}
+
+// The file that a full path names as it is now: not there (known, not
+// existing), or its identity.
+FileIdentity identityOfPath(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FileIdentity none;
+        none.known = true;
+        return none;
+    }
+    FileIdentity identity = identityOf(handle);
+    CloseHandle(handle);
+    return identity;
+}
 
 // A read of up to size bytes at the file's position; the byte count, or -1
 // with the error in error. An end signal that has come ends the program.
@@ -412,6 +436,7 @@ std::string openTextFile(TextInput& file, const std::string& path) {
     file.handle = handle;
     // A directory cannot be opened this way at all; a device can.
     file.regular = GetFileType(handle) == FILE_TYPE_DISK;
+    if (file.regular) file.identity = identityOf(handle);
     file.chunk.resize(chunkSize);
     file.data = file.chunk.data();
     return "";
@@ -667,7 +692,18 @@ DWORD saveNew(const std::wstring& target, std::string_view bytes) {
 
 }  // namespace
 
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    if (a.known != b.known || a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
+}
+
 std::string saveTextFile(const std::string& path, std::string_view bytes) {
+    SaveRecord record;
+    return saveTextFile(path, bytes, record);
+}
+
+std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record) {
     size_t start = fileNameStart(path);
     std::string name = path.substr(start);
     std::wstring wide;
@@ -684,6 +720,13 @@ std::string saveTextFile(const std::string& path, std::string_view bytes) {
     }
     if (!toWide(target, wide)) return "Bad file name";
     std::wstring full = fullPath(wide);
+    if (record.identity.known) {
+        FileIdentity now = identityOfPath(full);
+        if (!sameIdentity(now, record.identity)) {
+            record.identity = now;
+            return fileChanged;
+        }
+    }
     DWORD attributes = GetFileAttributesW(full.c_str());
     DWORD error = 0;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -696,5 +739,85 @@ std::string saveTextFile(const std::string& path, std::string_view bytes) {
         error = saveExisting(full, bytes, attributes);
     }
     setCrashRemoval(nullptr);
+    if (!error) record.identity = identityOfPath(full);
+    if (error == ERROR_LOCK_VIOLATION) return fileInUse;
     return error ? fileErrorMessage(static_cast<int>(error)) : "";
+}
+
+// In-place saves keep the old bytes in memory, not in a copy on disk.
+std::vector<std::string> previousContentCopies(const std::string&) { return {}; }
+
+void removeStaleTemporaryFiles(const std::string& path) {
+    size_t start = fileNameStart(path);
+    std::string dir = start == 0 ? "." : findDirectoryCaseBlind(path.substr(0, start));
+    std::wstring wide;
+    if (dir.empty() || !toWide(asPrefix(dir), wide)) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wide + L"~msnedit-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    // A save in progress holds its temporary file open, unshared: that one
+    // cannot be removed.
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((wide + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::string stateFolder() {
+    std::string local = userStateDirectory();
+    return local.empty() ? "" : local + "\\msnedit\\";
+}
+
+// ---- New files and directories ------------------------------------------------
+
+int writeNewFile(const std::string& path, std::string_view bytes) {
+    std::wstring wide;
+    if (!goodPath(path) || !toWide(path, wide)) return ERROR_INVALID_NAME;
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : static_cast<int>(error);
+    }
+    DWORD error = writeAll(handle, bytes);
+    if (!error && !FlushFileBuffers(handle)) error = GetLastError();
+    if (!CloseHandle(handle) && !error) error = GetLastError();
+    if (error) DeleteFileW(wide.c_str());
+    return static_cast<int>(error);
+}
+
+bool makeDirectoryTree(const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !toWide(path, wide)) return false;
+    size_t from = wide.size() >= 2 && wide[1] == L':' ? 3 : 1;
+    for (size_t at = wide.find_first_of(L"\\/", from);; at = wide.find_first_of(L"\\/", at + 1)) {
+        std::wstring part = wide.substr(0, at);
+        if (!part.empty()) CreateDirectoryW(part.c_str(), nullptr);
+        if (at == std::wstring::npos) break;
+    }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool changeDirectory(const std::string& path) {
+    std::string found = findDirectoryCaseBlind(path);
+    std::wstring wide;
+    return !found.empty() && toWide(found, wide) && SetCurrentDirectoryW(wide.c_str());
+}
+
+// The user's local application data: what outlives a run and roams nowhere.
+std::string userStateDirectory() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    std::string name;
+    if (!local || !local[0] || !fromWide(local, name)) return "";
+    return name;
+}
+
+std::string currentDirectory() {
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return "";
+    std::wstring wide(size, L'\0');
+    size = GetCurrentDirectoryW(size, wide.data());
+    wide.resize(size);
+    std::string name;
+    return fromWide(wide.c_str(), name) ? name : "";
 }

@@ -55,9 +55,21 @@ void stripMissionExtension();
 // Reads missionFileBase plus ".msn", if there is such a file, into the
 // mission; redraws the screen once it is read, or when there is no file.
 void loadMission();
+// The same look at the mission's file without reading it, for a start that
+// loads nothing (the name None): what the file is, so that a change is
+// noticed, stale temporary files beside it removed, and copies named.
+void lookAtMissionFile();
 // Compacts the lists and writes the mission to missionFileBase plus ".msn";
 // redraws the screen.
 void saveMission();
+// The unsaved-changes mark (missionChanged): set by every change to the
+// lists, the counts, the title, the type or the file name, cleared by a load
+// or a save that succeeds; the console hears of it, for a window's title and
+// its question before a close.
+void setMissionChanged(bool changed);
+// What the user must learn of in the window's title: where interrupted saves
+// left previous content, and the last recovery file of an earlier run.
+void showDocumentNotes();
 // Remove the empty slots among the counted ones, lowering the count for each.
 void compactMissionList();
 void compactSecretList();

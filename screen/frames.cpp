@@ -87,7 +87,7 @@ void drawStats() {
 
 void drawFileBox() {
     drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
-    setDocumentName(editor.missionFileBase + ".msn");
+    setDocumentName(missionFileName());
 }
 
 void redrawScreen() {

@@ -2,6 +2,7 @@
 // rules and the safe replacement of a file.
 #include "files/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifndef _WIN32
@@ -227,5 +228,24 @@ TEST(SaveText, ThroughALinkTheFileItNamesIsSaved) {
     EXPECT_TRUE(fs::is_symlink("LINK.MSN"));
     EXPECT_EQ(dir.read("real/a.msn"), "chain.msn");
     EXPECT_EQ(dir.read("real/new.msn"), "dangling.msn");
+}
+
+// A temporary file is stale when no save holds its lock, whatever its name
+// says; a copy of previous content is never swept.
+TEST(SaveText, StaleTemporaryFilesAreToldByTheirLocks) {
+    ScratchDir dir;
+    setenv("XDG_STATE_HOME", (dir.path() + "/state").c_str(), 1);
+    for (const char* name : {"m.msn", ".msnedit-1-0.tmp", ".msnedit-2-0.tmp", ".msnedit-1-2-3-0.old"})
+        dir.write(name, "x");
+    int held = open(".msnedit-2-0.tmp", O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    removeStaleTemporaryFiles("m.msn");
+    EXPECT_EQ(entries("."), (std::vector<std::string>{".msnedit-1-2-3-0.old", ".msnedit-2-0.tmp", "m.msn"}));
+    close(held);
+    removeStaleTemporaryFiles("m.msn");
+    EXPECT_EQ(entries("."), (std::vector<std::string>{".msnedit-1-2-3-0.old", "m.msn"}));
+    unsetenv("XDG_STATE_HOME");
 }
 #endif

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "core/editor_state.h"
+#include "files/files.h"
 #include "mission/mission.h"
 #include "tests/harness.h"
 #include "tests/keys.h"
@@ -35,6 +36,22 @@ void missionToSave(const std::string& base) {
     editor.missionFileBase = base;
     for (int i = 0; i < listSize; ++i) editor.missionLevels[i] = "a rather long level name " + std::to_string(i);
     editor.numLevels = listSize;
+}
+
+// The same, the file that the load left still known.
+void missionKeepingTheFile(const std::string& base) {
+    FileIdentity file = editor.missionFile;
+    std::string fileFor = editor.missionFileFor;
+    missionToSave(base);
+    editor.missionFile = file;
+    editor.missionFileFor = fileFor;
+}
+
+// Link i of a chain: l1.msn names l2.msn, and so on.
+[[maybe_unused]] std::string chainLink(int i) {
+    std::string name = "l";
+    name.append(std::to_string(i)).append(".msn");
+    return name;
 }
 
 // Every file below the directory with its bytes.
@@ -239,5 +256,89 @@ TEST(SaveFailure, AnOrdinaryUsersPermissions) {
             testing::ExitedWithCode(1), "");
         EXPECT_EQ(snapshot(), before);
     }
+}
+#endif
+
+// Another program's change since the load (or the last save) is reported by
+// F2 before anything is overwritten; a second F2 saves over it, and a save
+// under another name is no such save. A file made where none was counts.
+TEST(SaveFailure, AFileChangedOnDiskIsReportedThenSavedOver) {
+    ScratchDir dir;
+    dir.write("m.msn", previous);
+    missionToSave("m");
+    loadMission();
+    missionKeepingTheFile("m");
+    const std::string theirs = "name = Theirs\r\ntype = normal\r\nnum_levels = 0\r\n";
+    dir.write("m.msn", theirs);
+    expectReported(saveExpectingFailure(), fileChanged);
+    EXPECT_TRUE(dir.read("m.msn") == theirs);
+    saveMission();
+    EXPECT_NE(dir.read("m.msn").find("name = New"), std::string::npos);
+    // Saved by the editor itself: no report.
+    saveMission();
+    dir.write("m.msn", theirs + "more");
+    editor.missionFileBase = "elsewhere";
+    saveMission();
+    EXPECT_EQ(dir.read("m.msn"), theirs + "more");
+    EXPECT_NE(dir.read("elsewhere.msn").find("name = New"), std::string::npos);
+
+    missionToSave("made");
+    loadMission();  // no such file: an empty mission
+    missionKeepingTheFile("made");
+    dir.write("made.msn", theirs);
+    expectReported(saveExpectingFailure(), fileChanged);
+    EXPECT_TRUE(dir.read("made.msn") == theirs);
+
+    // A start that loads nothing (None) knows the file as it stands too.
+    resetEditor();
+    bool made = false;
+    bool reported = false;
+    headlessOnRead([&](KeyWait) {
+        if (!made) dir.write("None.msn", theirs);
+        made = true;
+        reported = reported || screenText(1, 1, 40) == fileChanged;
+    });
+    headlessKey("");
+    headlessKey(keys::f2);
+    headlessKey("x");
+    EXPECT_EQ(runEditor(""), scriptEnded);
+    headlessOnRead(nullptr);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(dir.read("None.msn") == theirs);
+}
+
+#ifndef _WIN32  // symbolic links, the POSIX layer's copies
+// A name that the kernel will not open (a chain of 41 links) is a failure
+// with the kernel's message, never an empty mission that a save would
+// write through the chain.
+TEST(SaveFailure, ALinkChainTooLongIsReportedAtTheStart) {
+    ScratchDir dir;
+    dir.write("real.msn", previous);
+    for (int i = 1; i <= 41; ++i) fs::create_symlink(i == 41 ? "real.msn" : chainLink(i + 1), chainLink(i));
+    resetEditor();
+    headlessKey("x");
+    EXPECT_EQ(runEditor("l1"), 1);
+    EXPECT_EQ(screenText(1, 1, 33), "Too many levels of symbolic links");
+    EXPECT_EQ(screenText(2, 1, 31), "Hit any key to return to system");
+}
+
+// A copy of the previous content that a save cut short left beside the
+// file is named from the load on, for the window's title and the end.
+TEST(SaveFailure, ACopyLeftByAnInterruptedSaveIsNamed) {
+    ScratchDir dir;
+    dir.write("m.msn", previous);
+    struct stat st;
+    ASSERT_EQ(stat("m.msn", &st), 0);
+    std::string copy = ".msnedit-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-1-0.old";
+    dir.write(copy, previous);
+    dir.write(".msnedit-99-0.tmp", "stale");  // a temporary file that no save holds
+    setDocumentNote("");
+    resetEditor();
+    headlessKey("q");
+    EXPECT_EQ(runEditor("m"), 0);
+    EXPECT_EQ(documentNote(), "the previous content of m.msn is in " + dir.path() + "/" + copy);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(".msnedit-99-0.tmp"));
+    setDocumentNote("");
 }
 #endif

@@ -45,6 +45,18 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A folder of nobody's own, outside every scratch directory.
+const std::string& nobodysState() {
+    static const std::string path = [] {
+        std::string made = "/tmp/msnedit-nobody-state-" + std::to_string(getpid());
+        fs::create_directories(made);
+        chown(made.c_str(), nobody, nogroup);
+        chmod(made.c_str(), 0700);
+        return made;
+    }();
+    return path;
+}
+
 // The save's message as the saver gets it ("" for success), or "child
 // failed" when the saver could not be become.
 std::string saveAs(Saver saver, const std::string& path, const std::string& bytes) {
@@ -61,6 +73,9 @@ std::string saveAs(Saver saver, const std::string& path, const std::string& byte
             ready = setgroups(0, nullptr) == 0;
         }
         if (saver != Saver::root) ready = ready && setgid(nogroup) == 0 && setuid(nobody) == 0;
+        // The saver's own state folder, for the copy that an in-place save
+        // makes where the file's folder takes none.
+        if (saver != Saver::root) setenv("XDG_STATE_HOME", nobodysState().c_str(), 1);
         std::string message = ready ? saveTextFile(path, bytes) : "child failed";
         if (write(pipeFds[1], message.data(), message.size()) < 0) _exit(2);
         _exit(0);
@@ -126,6 +141,14 @@ TEST(SaveKeeps, Table) {
              makeDir("d", 0, 0755);
              makeFile("d/m.msn", old + std::string(5000, 'x'), 0, 0, 0666);  // longer: cut to the new length
              chmod("d", 0555);
+         },
+         Saver::nobody,
+         "d/m.msn",
+         {"d/m.msn"}},
+        {"a 711 directory, searched but not read, with a 666 file",
+         [&] {
+             makeDir("d", 0, 0711);
+             makeFile("d/m.msn", old, 0, 0, 0666);
          },
          Saver::nobody,
          "d/m.msn",
@@ -207,6 +230,9 @@ TEST(SaveKeeps, Table) {
         EXPECT_EQ(fs::is_symlink(c.saved), c.link);
         EXPECT_EQ(allNames(), names);  // no temporary file, no second copy
     }
+    std::error_code ignored;
+    EXPECT_TRUE(fs::is_empty(nobodysState() + "/msnedit", ignored) || !fs::exists(nobodysState() + "/msnedit"));
+    fs::remove_all(nobodysState(), ignored);
 }
 
 // A full disk while a file is written in place (its second link rules out a

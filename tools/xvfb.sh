@@ -9,6 +9,9 @@
 #   xvfb_window PID PATTERN   prints the id of the first window whose name
 #                             matches, once it shows; fails as soon as the
 #                             program PID has ended, or after 10 s
+#   xvfb_wait PID             waits up to 10 s for the program PID (a child
+#                             of the caller) to end and sets xvfb_status to
+#                             its exit status; fails when it has not ended
 xvfb_pid=""
 
 xvfb_start() {
@@ -47,4 +50,15 @@ xvfb_window() {
         sleep 0.05
     done
     return 1
+}
+
+xvfb_wait() {
+    local pid=$1
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    ! kill -0 "$pid" 2>/dev/null || return 1
+    xvfb_status=0
+    wait "$pid" || xvfb_status=$?
 }

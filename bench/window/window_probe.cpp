@@ -46,7 +46,7 @@ Window findWindow() {
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (std::strncmp(name, "msnedit", 7) == 0) found = children[i];
+            if (std::strstr(name, "msnedit")) found = children[i];
             XFree(name);
         }
     }

@@ -14,12 +14,16 @@ struct Step {
     int buttons = 0;
     int x = 0;
     int y = 0;
+    HostEvent::Kind kind = HostEvent::keyPressed;
+    int endStatus = 0;  // not 0: the program ends here with it
 };
 
 // The whole back end, reset as a whole by headlessReset: a test's script is
 // set up before the editor opens the display.
 struct HeadlessState {
     std::deque<Step> script;
+    std::deque<SaveAnswer> answers;  // what the next questions are answered
+    int questionsAsked = 0;
     bool mouseAvailable = false;  // what the next mouse reset finds
     Step atReset;                 // the mouse as that reset finds it
     std::function<void(KeyWait)> onRead;
@@ -48,6 +52,29 @@ void headlessKeys(const std::string& text) {
 void headlessMouse(int buttons, int x, int y, const std::string& key) {
     headless.script.push_back(Step{key, true, buttons, x, y});
 }
+
+void headlessClose() {
+    Step step;
+    step.kind = HostEvent::closeRequest;
+    headless.script.push_back(step);
+}
+
+void headlessDrop(const std::string& path) {
+    Step step;
+    step.kind = HostEvent::fileDropped;
+    step.key = path;
+    headless.script.push_back(step);
+}
+
+void headlessEnd(int status) {
+    Step step;
+    step.endStatus = status;
+    headless.script.push_back(step);
+}
+
+void headlessAnswer(SaveAnswer answer) { headless.answers.push_back(answer); }
+
+int headlessQuestionsAsked() { return headless.questionsAsked; }
 
 void headlessOnRead(std::function<void(KeyWait)> hook) { headless.onRead = std::move(hook); }
 
@@ -79,10 +106,19 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         mouseDriver.x = step.x;
         mouseDriver.y = step.y;
     }
+    if (step.endStatus != 0) throw ProgramEnd{step.endStatus, ""};
     HostEvent event;
-    event.kind = HostEvent::keyPressed;
+    event.kind = step.kind;
     event.key = step.key;
     return event;
+}
+
+SaveAnswer backendAskToSave(const std::string&) {
+    ++headless.questionsAsked;
+    if (headless.answers.empty()) throw ProgramEnd{scriptEnded, ""};
+    SaveAnswer answer = headless.answers.front();
+    headless.answers.pop_front();
+    return answer;
 }
 
 bool backendMouseEnable() {

@@ -22,6 +22,15 @@ void headlessKey(const std::string& key);    // one step: this key text ("" for 
 void headlessKeys(const std::string& text);  // one step per byte
 // One step: the mouse has these buttons down at this pixel position.
 void headlessMouse(int buttons, int x, int y, const std::string& key = "");
+// One step: the window's close request; and a file dropped on it.
+void headlessClose();
+void headlessDrop(const std::string& path);
+// One step: the program ends with this status, as a signal (128 + N) ends it.
+void headlessEnd(int status);
+// The answers the question before unsaved changes are lost gets, in turn;
+// with none left the script has ended. How often it was asked.
+void headlessAnswer(SaveAnswer answer);
+int headlessQuestionsAsked();
 int headlessStepsLeft();
 // Called on every read, before a step is taken: long runs feed their steps
 // from here and check the state between passes.

@@ -579,3 +579,6 @@ bool backendMouseEnable() {
     term.cursesReports.clear();
     return true;
 }
+
+// A terminal has no close of its own to ask about: its end is a hang-up.
+SaveAnswer backendAskToSave(const std::string&) { return SaveAnswer::cancel; }

@@ -19,20 +19,28 @@ target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_w
 target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
 install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
 
-# Its menu entry, and its icon (window.cmake).
-set(window_icon ${CMAKE_BINARY_DIR}/generated/msnedit-window.png)
-set(icon_dir ${CMAKE_BINARY_DIR}/window-icon-dir)
-add_custom_command(OUTPUT ${window_icon}
-                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_dir}
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir} ${CMAKE_BINARY_DIR}/generated
-                   COMMAND ${CMAKE_COMMAND} -E chdir ${icon_dir} ${msnedit_icon_gen_command} ${window_icon}
+# Its menu entry, the MIME type of mission files that the entry opens, and
+# its icons: one picture drawn at build time for each menu size.
+set(icon_sizes 16 24 32 48 64 128 256)
+set(icon_dir ${CMAKE_BINARY_DIR}/generated/icons)
+set(window_icons)
+foreach(size ${icon_sizes})
+  list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${window_icons}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+                   COMMAND ${msnedit_icon_gen_command} ${icon_dir}
                    DEPENDS ${msnedit_icon_gen_depends}
-                   COMMENT "Making the window's icon from the start screen" VERBATIM)
-add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icon})
-install(FILES ${window_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT msnedit-window)
+                   COMMENT "Drawing the window's icons" VERBATIM)
+add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icons})
+foreach(size ${icon_sizes})
+  install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME msnedit-window.png COMPONENT msnedit-window)
+endforeach()
 install(FILES console/window/msnedit-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT msnedit-window)
+install(FILES console/window/msnedit-window.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT msnedit-window)
 
-msnedit_man_page(doc/msnedit-window.1 COMPONENT msnedit-window)
+msnedit_man_page(doc/msnedit.1 COMPONENT msnedit-window VARIANT window NAME msnedit-window.1)
 msnedit_deb_package(
   COMPONENT msnedit-window
   SUMMARY "mission file editor msnedit in a desktop window"

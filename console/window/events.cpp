@@ -186,6 +186,30 @@ int openingScale(int roomWidth, int roomHeight) {
     return std::max(1, std::min(roomWidth / screenWidth, roomHeight / screenHeight));
 }
 
+int openingScaleFramed(int roomWidth, int roomHeight, int frameWidth, int frameHeight) {
+    return openingScale(roomWidth - std::max(0, frameWidth), roomHeight - std::max(0, frameHeight));
+}
+
+std::vector<std::string> pasteKeys(const char* utf8) {
+    std::string text = utf8 ? utf8 : "";
+    return decodeTextInput(text.substr(0, text.find_first_of("\r\n")).c_str());
+}
+
+std::string windowTitle(const std::string& name, bool changed, const std::string& note) {
+    if (name.empty()) return "msnedit";
+    // Appended piece by piece: GCC 12 at -O3 sees an overlap that is not
+    // there in "..." + std::string&&.
+    std::string title = changed ? "*" : "";
+    title += titleText(name);
+    title += " - msnedit";
+    if (!note.empty()) {
+        title += " (";
+        title += titleText(note);
+        title += ')';
+    }
+    return title;
+}
+
 std::string titleText(const std::string& name) {
     std::string text;
     for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));

@@ -38,6 +38,15 @@ void pointToPicture(const PictureRect& rect, double pixelsPerPointX, double pixe
                     int& x, int& y);
 // The largest whole scale at which the picture fits in this room, at least 1.
 int openingScale(int roomWidth, int roomHeight);
+// The same for a window that the window manager frames: the window and its
+// frame fit in the room (the screen's usable area).
+int openingScaleFramed(int roomWidth, int roomHeight, int frameWidth, int frameHeight);
+
+// Pasted text as typed keys: its first line, each character that can be typed.
+std::vector<std::string> pasteKeys(const char* utf8);
+// The window's title: "NAME - msnedit", "*" ahead while there are unsaved
+// changes, and a note after it.
+std::string windowTitle(const std::string& name, bool changed, const std::string& note);
 
 // A document name for a window title: each byte as the code page 437
 // character that the file box shows (control bytes as their pictures).

@@ -1,25 +1,96 @@
-// Makes the window program's icon at build time from the editor itself: its
-// start screen (the headless back end, run in an empty directory), shrunk by
-// area averaging to 256 pixels wide on a transparent square, as a PNG.
-//   msnedit_icon_gen OUTPUT.png
+// Makes the window program's icons at build time, one picture drawn for each
+// size: a pane of the editor's screen in the display's colours, a blue square
+// with the double-line frame, and a selection bar in light green. From 24
+// pixels on the pane has its header line and rows of text; from 64 on the
+// header reads "MSN" in the window's own VGA glyphs. Whole pixels only, so
+// that no size is a blur of another.
+//   msnedit_icon_gen DIRECTORY   (writes msnedit-window-N.png for each size N)
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console/display.h"
-#include "console/headless/headless.h"
-#include "console/window/framebuffer.h"
-#include "core/core.h"
-#include "core/editor_state.h"
+#include "console/window/font.h"
 
 namespace {
 
-constexpr int side = 256;
-constexpr int pictureHeight = side * screenHeight / screenWidth;  // 140
-constexpr int top = (side - pictureHeight) / 2;
+constexpr int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr uint32_t blue = 0x0000AA, white = 0xFFFFFF, lightGreen = 0x55FF55;
+
+struct Picture {
+    int side;
+    std::vector<uint32_t> rgb;
+    explicit Picture(int s) : side(s), rgb(static_cast<size_t>(s) * s, blue) {}
+    void fill(int x1, int y1, int x2, int y2, uint32_t colour) {  // [x1, x2) x [y1, y2)
+        for (int y = std::max(0, y1); y < std::min(side, y2); ++y)
+            for (int x = std::max(0, x1); x < std::min(side, x2); ++x) rgb[static_cast<size_t>(y) * side + x] = colour;
+    }
+    // A rectangle's outline, t pixels wide, inside [x1, x2) x [y1, y2).
+    void outline(int x1, int y1, int x2, int y2, int t, uint32_t colour) {
+        fill(x1, y1, x2, y1 + t, colour);
+        fill(x1, y2 - t, x2, y2, colour);
+        fill(x1, y1, x1 + t, y2, colour);
+        fill(x2 - t, y1, x2, y2, colour);
+    }
+    void glyph(int x, int y, unsigned char byte, int scale, uint32_t colour) {
+        for (int line = 0; line < 14; ++line)
+            for (int i = 0; i < 8; ++i)
+                if (romFont[byte][line] & (0x80 >> i))
+                    fill(x + i * scale, y + line * scale, x + (i + 1) * scale, y + (line + 1) * scale, colour);
+    }
+};
+
+Picture draw(int side) {
+    Picture p(side);
+    int t = std::max(1, side / 48);                   // one line of the frame
+    int m = side >= 32 ? std::max(1, side / 32) : 0;  // the margin outside it
+    // The double line: an outer and an inner outline, a line's width apart.
+    p.outline(m, m, side - m, side - m, t, white);
+    int inner = m + 2 * t;
+    p.outline(inner, inner, side - inner, side - inner, t, white);
+    int top = inner + t;  // the pane's inside
+    int left = inner + t, right = side - inner - t, bottom = side - inner - t;
+    if (side >= 24) {
+        // The header, and its double line across (the frame's T-joints).
+        int scale = side >= 64 ? std::max(1, side / 80) : 0;
+        int header = scale ? 14 * scale + 4 * t : std::max(3, side / 6);
+        if (scale) {
+            int width = 3 * 8 * scale;
+            int x = (side - width) / 2, y = top + (header - 14 * scale) / 2;
+            const char* text = "MSN";
+            for (int i = 0; i < 3; ++i)
+                p.glyph(x + i * 8 * scale, y, static_cast<unsigned char>(text[i]), scale, white);
+        }
+        int divider = top + header;
+        p.fill(inner, divider, side - inner, divider + t, white);
+        p.fill(inner, divider + 2 * t, side - inner, divider + 3 * t, white);
+        top = divider + 3 * t;
+    }
+    int gap = std::max(1, t);
+    if (side < 24) {
+        // Room for the bar alone, across the middle.
+        int y = side / 2 - 2;
+        p.outline(left + gap, y, right - gap, y + 4, t, lightGreen);
+        return p;
+    }
+    // Rows of text, the second under the selection bar.
+    int rowHeight = std::max(3, (bottom - top) / 6);
+    int rows = (bottom - top - gap) / rowHeight;
+    for (int r = 0; r < rows; ++r) {
+        int y = top + gap + r * rowHeight;
+        bool selected = r == 1;
+        {
+            int textHeight = std::max(1, rowHeight / 3);
+            int y0 = y + (rowHeight - textHeight) / 2;
+            int length = (right - left) * (r % 3 == 2 ? 45 : r % 3 == 1 ? 70 : 58) / 100;
+            p.fill(left + 2 * gap + t, y0, left + 2 * gap + t + length, y0 + textHeight, white);
+        }
+        if (selected) p.outline(left + gap, y, right - gap, y + rowHeight, t, lightGreen);
+    }
+    return p;
+}
 
 void appendBig(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift & 0xFF);
@@ -32,79 +103,48 @@ void appendChunk(std::string& png, const char* type, const std::string& data) {
     appendBig(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-// The picture's colour over [x0, x1) x [y0, y1) of the frame, averaged by area.
-std::array<double, 3> average(const Frame& frame, double x0, double x1, double y0, double y1) {
-    std::array<double, 3> sum{};
-    double area = 0;
-    for (int y = static_cast<int>(y0); y < y1 && y < screenHeight; ++y) {
-        double h = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-        for (int x = static_cast<int>(x0); x < x1 && x < screenWidth; ++x) {
-            double w = (std::min<double>(x + 1, x1) - std::max<double>(x, x0)) * h;
-            uint32_t rgb = palette[frame[y * screenWidth + x] & 15];
-            sum[0] += w * (rgb >> 16);
-            sum[1] += w * (rgb >> 8 & 0xFF);
-            sum[2] += w * (rgb & 0xFF);
-            area += w;
+bool writePng(const Picture& p, const std::string& path) {
+    std::string raw;  // RGB rows, each after its filter byte (none)
+    for (int y = 0; y < p.side; ++y) {
+        raw += '\0';
+        for (int x = 0; x < p.side; ++x) {
+            uint32_t rgb = p.rgb[static_cast<size_t>(y) * p.side + x];
+            raw += static_cast<char>(rgb >> 16);
+            raw += static_cast<char>(rgb >> 8 & 0xFF);
+            raw += static_cast<char>(rgb & 0xFF);
         }
     }
-    for (double& channel : sum) channel /= area;
-    return sum;
+    std::vector<Bytef> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK)
+        return false;
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    appendBig(header, static_cast<uint32_t>(p.side));
+    appendBig(header, static_cast<uint32_t>(p.side));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
+    appendChunk(png, "IEND", "");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    if (out && std::fclose(out) != 0) written = false;
+    return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: msnedit_icon_gen OUTPUT.png\n");
+        std::fprintf(stderr, "usage: msnedit_icon_gen DIRECTORY\n");
         return 2;
     }
-    editor = EditorState{};
-    headlessReset();
-    char name[] = "msnedit";
-    char* words[] = {name};
-    setCommandLine(1, words, 1);
-    try {
-        startEditor();  // until it waits for a key that the empty script lacks
-    } catch (const ProgramEnd&) {
-    }
-    static Frame frame;
-    renderFrame(display, false, frame);
-
-    // RGBA rows, each after its filter byte (none); transparent above and below.
-    std::string raw;
-    double step = static_cast<double>(screenWidth) / side;
-    for (int y = 0; y < side; ++y) {
-        raw += '\0';
-        for (int x = 0; x < side; ++x) {
-            if (y < top || y >= top + pictureHeight) {
-                raw.append(4, '\0');
-                continue;
-            }
-            auto rgb = average(frame, x * step, (x + 1) * step, (y - top) * step, (y - top + 1) * step);
-            for (double channel : rgb) raw += static_cast<char>(static_cast<int>(channel + 0.5));
-            raw += '\xFF';
+    for (int side : sizes) {
+        std::string path = std::string(argv[1]) + "/msnedit-window-" + std::to_string(side) + ".png";
+        if (!writePng(draw(side), path)) {
+            std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", path.c_str());
+            return 1;
         }
-    }
-    std::vector<Bytef> packed(compressBound(raw.size()));
-    uLongf packedSize = packed.size();
-    if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK) {
-        std::fprintf(stderr, "msnedit_icon_gen: cannot compress\n");
-        return 1;
-    }
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    appendBig(header, side);
-    appendBig(header, side);
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
-    appendChunk(png, "IEND", "");
-    FILE* out = std::fopen(argv[1], "wb");
-    bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
-    if (out && std::fclose(out) != 0) written = false;
-    if (!written) {
-        std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", argv[1]);
-        return 1;
     }
     return 0;
 }

@@ -65,17 +65,17 @@ add_custom_command(OUTPUT ${rom_font_source}
                    DEPENDS ${msnedit_font_gen_command} ${MSNEDIT_ROM_FONT}
                    COMMENT "Generating the window's glyphs from ${MSNEDIT_ROM_FONT}" VERBATIM)
 
-add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp ${rom_font_source})
+add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp
+                                         ${CMAKE_SOURCE_DIR}/console/window/question.cpp ${rom_font_source})
 
-# The program's icon: the editor's own start screen, made at build time by
-# the editor itself (headless) in an empty directory; on the build machine.
+# The program's icons, drawn at build time on the build machine: in a cross
+# build by the one built for it.
 if(CMAKE_CROSSCOMPILING)
   set(msnedit_icon_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen)
   set(msnedit_icon_gen_depends ${msnedit_icon_gen_command})
 else()
   add_executable(msnedit_icon_gen ${CMAKE_SOURCE_DIR}/console/window/icon_gen.cpp)
-  target_link_libraries(msnedit_icon_gen PRIVATE ${msnedit_editor_objects} msnedit_headless msnedit_window_render
-                                                 ZLIB::ZLIB)
+  target_link_libraries(msnedit_icon_gen PRIVATE msnedit_window_render ZLIB::ZLIB)
   set(msnedit_icon_gen_command $<TARGET_FILE:msnedit_icon_gen>)
   set(msnedit_icon_gen_depends msnedit_icon_gen)
 endif()

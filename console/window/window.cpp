@@ -25,11 +25,15 @@
 #include "console/process.h"
 #include "console/window/events.h"
 #include "console/window/framebuffer.h"
+#include "console/window/question.h"
 #include "console/window/window_manager.h"
 
 namespace {
 
 constexpr auto blinkHalf = std::chrono::milliseconds(cursorBlinkMs);
+// How long the opening waits at most for the window manager's frame.
+constexpr int frameWaitMs = 150;
+constexpr int largestFrame = 100;  // pixels, across and down
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -48,6 +52,9 @@ int hostButtons = 0;    // PC bits, as the button events left them
 bool dropText = false;  // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
 std::deque<std::string> typedKeys;
 std::function<void(KeyWait)> onWait;
+bool entryWaits = false;     // an entry line waits: paste types into it
+bool questionShown = false;  // the question before a close is over the picture
+std::string questionName;    // the document it asks about
 
 // End signals come in on the main thread (the process layer notes them),
 // where they also cut a blocking read short. A thread of ours, started with
@@ -110,7 +117,9 @@ std::string noDisplayMessage() {
 // it would wait on the dead connection for ever.
 void endWithDisplayGone() {
 #ifndef _WIN32
-    if (window) _exit(128 + SIGHUP);
+    if (!window) return;
+    runInvoluntaryEndWork();
+    _exit(128 + SIGHUP);
 #endif
 }
 
@@ -118,12 +127,15 @@ void endWithDisplayGone() {
 // Logging off or shutting down: SDL passes WM_QUERYENDSESSION and
 // WM_ENDSESSION neither as events nor to its message hook, and Windows ends
 // the program once they are answered, without waiting for the event loop:
-// the window's procedure is subclassed to see them, and the editor ends
-// there as after a hang-up.
+// the window's procedure is subclassed to see them. The end is a hang-up's,
+// with its recovery file, written before the answer.
 WNDPROC sdlWindowProcedure = nullptr;
 
 LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_QUERYENDSESSION) return TRUE;
+    if (message == WM_QUERYENDSESSION) {
+        runInvoluntaryEndWork();
+        return TRUE;
+    }
     if (message == WM_ENDSESSION && wParam) ExitProcess(128 + 1);
     return CallWindowProcW(sdlWindowProcedure, handle, message, wParam, lParam);
 }
@@ -163,10 +175,12 @@ void makeTexture() {
 }
 
 void showTitle() {
-    const std::string& name = documentName();
-    if (name == shownName) return;
-    shownName = name;
-    std::string title = name.empty() ? "msnedit" : "msnedit - " + titleText(name);
+    // A note stays in sight while the window is open, on one line.
+    std::string note = documentNote();
+    for (size_t at; (at = note.find('\n')) != std::string::npos;) note.replace(at, 1, "; ");
+    std::string title = windowTitle(documentName(), documentChanged(), note);
+    if (title == shownName) return;
+    shownName = title;
     SDL_SetWindowTitle(window, title.c_str());
 }
 
@@ -189,6 +203,63 @@ bool coverScreen() {
 void uncoverScreen() {
     SDL_SetWindowSize(window, beforeCovering.w, beforeCovering.h);
     SDL_SetWindowPosition(window, beforeCovering.x, beforeCovering.y);
+}
+
+// Pasted text, typed into the entry that waits.
+void paste(char* text) {
+    if (!text) return;
+    for (const std::string& key : pasteKeys(text)) typedKeys.push_back(key);
+    SDL_free(text);
+}
+
+// The middle button pastes what is selected (X's primary selection), or else
+// the clipboard.
+void pasteSelection() {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    // Asked once: a selection's owner may answer only one request.
+    char* text = SDL_GetPrimarySelectionText();
+    if (text && *text) return paste(text);
+    SDL_free(text);
+#endif
+    paste(SDL_GetClipboardText());
+}
+
+bool isPasteKey(const SDL_Keysym& keysym) {
+    Uint16 mod = keysym.mod;
+    bool ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT, other = mod & (KMOD_ALT | KMOD_GUI);
+    if (other) return false;
+    if (ctrl && !shift && keysym.sym == SDLK_v) return true;
+    return shift && !ctrl && keysym.scancode == SDL_SCANCODE_INSERT;
+}
+
+// The window opens at the largest whole scale that fits the screen's usable
+// area with the window manager's frame. The frame is known only once the
+// window is shown: at first the scale without it, and a step smaller once
+// the frame is known, should it not fit.
+void openAtFittingSize() {
+    SDL_Rect room{0, 0, screenWidth, screenHeight};
+    bool known = SDL_GetDisplayUsableBounds(0, &room) == 0;
+    int scale = known ? openingScale(room.w, room.h) : 1;
+    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // A frame larger than any window manager draws would not change the
+    // scale: nothing to wait for.
+    if (!window || !known || openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
+    // The window manager tells its frame as it takes the window on: by the
+    // time the window is mapped, or a moment later. Without one there is no
+    // frame, and the wait ends empty.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    TimePoint until = consoleNow() + std::chrono::milliseconds(frameWaitMs);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+        if (top + left + bottom + right > 0 || consoleNow() >= until) break;
+        SDL_Delay(5);
+    }
+    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
+    if (framed == scale) return;
+    SDL_SetWindowSize(window, screenWidth * framed, screenHeight * framed);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void toggleFullScreen() {
@@ -242,6 +313,11 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
     dropText = false;
     switch (sdl.type) {
     case SDL_KEYDOWN: {
+        if (entryWaits && isPasteKey(sdl.key.keysym)) {
+            dropText = true;
+            paste(SDL_GetClipboardText());
+            return false;
+        }
         KeyPress press = decodeKeyDown(sdl.key.keysym);
         dropText = press.dropText;
         if (press.toggleFullScreen) {
@@ -266,6 +342,7 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         int bit = pcButton(sdl.button.button);
         if (bit == 0) return false;
         bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
+        if (down && bit == 4 && entryWaits) pasteSelection();
         hostButtons = down ? hostButtons | bit : hostButtons & ~bit;
         event = mouseEvent(sdl.button.x, sdl.button.y, down ? bit : 0);
         return true;
@@ -296,6 +373,13 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         default: return false;
         }
     case SDL_QUIT: event.kind = HostEvent::closeRequest; return true;
+    case SDL_DROPFILE:
+        if (!sdl.drop.file) return false;
+        event.kind = HostEvent::fileDropped;
+        event.key = sdl.drop.file;
+        SDL_free(sdl.drop.file);
+        return true;
+    case SDL_DROPTEXT: SDL_free(sdl.drop.file); return false;
     case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
     case SDL_RENDER_TARGETS_RESET: redrawDue = true; return false;
     default: return false;  // our wake-up among them: the signal is seen at the loop's top
@@ -332,11 +416,7 @@ void backendOpen() {
         throw ProgramEnd{1, noDisplayMessage()};
     }
     wakeEvent = SDL_RegisterEvents(1);
-    int scale = 1;
-    SDL_Rect room;
-    if (SDL_GetDisplayUsableBounds(0, &room) == 0) scale = openingScale(room.w, room.h);
-    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
-                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    openAtFittingSize();
     if (!window) fail("cannot open a window");
 #ifdef _WIN32
     subclassWindow();
@@ -392,7 +472,7 @@ void backendPresent() {
     // The rows to make again: those the model changed, and the cursor's old
     // and new rows when it moved or blinked.
     std::array<bool, screenRows> due = display.rowChanged;
-    if (wholeFrameDue) due.fill(true);
+    if (wholeFrameDue || questionShown) due.fill(true);
     if (display.cursorChanged || cursorDue) {
         int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
         due[cursorRowShown] = due[row] = true;
@@ -400,6 +480,7 @@ void backendPresent() {
     }
     if (std::find(due.begin(), due.end(), true) != due.end()) {
         renderFrame(display, cursorOn, frame);
+        if (questionShown) drawSaveQuestion(frame, questionName);
         for (int first = 0; first < screenRows; ++first) {
             if (!due[first]) continue;
             int end = first;
@@ -425,6 +506,7 @@ void backendPresent() {
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     if (!window) throw ProgramEnd{1, "the window is not open"};
+    entryWaits = wait == KeyWait::entry;
     bool blink = wait == KeyWait::entry && display.cursorVisible;
     if (blink != blinking) {
         blinking = blink;
@@ -503,4 +585,84 @@ std::vector<uint32_t> windowReadBack(int& width, int& height) {
     for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
     redrawDue = true;
     return out;
+}
+
+namespace {
+
+// The question over the picture while it lives, the picture as it was after.
+struct QuestionShown {
+    explicit QuestionShown(const std::string& name) {
+        questionShown = true;
+        questionName = name;
+        backendPresent();
+    }
+    ~QuestionShown() {
+        questionShown = false;
+        wholeFrameDue = true;
+        if (window) backendPresent();
+    }
+    QuestionShown(const QuestionShown&) = delete;
+    QuestionShown& operator=(const QuestionShown&) = delete;
+};
+
+std::optional<SaveAnswer> answerKey(const SDL_Keysym& keysym) {
+    if (keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    switch (keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_s: return SaveAnswer::save;
+    case SDLK_d: return SaveAnswer::discard;
+    case SDLK_ESCAPE:
+    case SDLK_c: return SaveAnswer::cancel;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Asked in the window's own event wait, so that the window is drawn, the
+// window manager's ping answered and an end signal taken as always. A button
+// answers when it is let go over the button it was pressed on.
+SaveAnswer backendAskToSave(const std::string& name) {
+    if (!window) return SaveAnswer::cancel;
+    QuestionShown shown(name);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (onWait) onWait(KeyWait::entry);
+    int pressedOn = -1;  // the button the left button went down on
+    for (;;) {
+        checkInterrupt();
+        SDL_Event sdl;
+        if (!SDL_WaitEvent(&sdl)) throw ProgramEnd{1, std::string("the window's events: ") + SDL_GetError()};
+        switch (sdl.type) {
+        case SDL_KEYDOWN:
+            if (auto answer = answerKey(sdl.key.keysym)) return *answer;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (sdl.button.button != SDL_BUTTON_LEFT) break;
+            int x = 0, y = 0;
+            toPicture(sdl.button.x, sdl.button.y, x, y);
+            std::optional<SaveAnswer> at = questionButtonAt(x, y);
+            int button = at ? static_cast<int>(*at) : -1;
+            if (sdl.type == SDL_MOUSEBUTTONDOWN) {
+                pressedOn = button;
+            } else {
+                if (at && button == pressedOn) return *at;
+                pressedOn = -1;
+            }
+            break;
+        }
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: SDL_free(sdl.drop.file); break;
+        case SDL_QUIT: return SaveAnswer::cancel;  // a second close request
+        case SDL_WINDOWEVENT:
+            if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) return SaveAnswer::cancel;
+            redrawDue = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
+        case SDL_RENDER_TARGETS_RESET: redrawDue = true; break;
+        default: break;
+        }
+        backendPresent();
+    }
 }

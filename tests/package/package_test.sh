@@ -237,6 +237,49 @@ echo "== manual page"
 command -v groff >/dev/null || command -v mandoc >/dev/null ||
   fail "neither groff nor mandoc is installed: the manual page is unchecked"
 
+# The window's package, where the build made one: its menu entry, the MIME
+# type of mission files that the entry opens, an icon at every menu size,
+# and a manual page of its own with the whole reference.
+wdeb="$(ls "$scratch"/out-deb/msnedit-window_*.deb 2>/dev/null || true)"
+if [ -f "$wdeb" ]; then
+  echo "== the window's package"
+  wroot="$scratch/root-msnedit-window"
+  entry="$wroot/usr/share/applications/msnedit-window.desktop"
+  if command -v desktop-file-validate >/dev/null; then
+    warnings="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $warnings"
+    [ -z "$warnings" ] || fail "desktop-file-validate: $warnings"
+  else
+    fail "desktop-file-validate is not installed: the menu entry is unchecked"
+  fi
+  grep -qx 'Exec=msnedit-window %f' "$entry" || fail "the entry's Exec line: $(grep '^Exec' "$entry")"
+  mime="$wroot/usr/share/mime/packages/msnedit-window.xml"
+  type="$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime" 2>/dev/null)"
+  [ -n "$type" ] || fail "no MIME type in $mime"
+  grep -qx "MimeType=$type;" "$entry" || fail "the entry does not open $type"
+  # The type as a file manager learns it: the package's file in a database
+  # of its own, and a mission file in any letter case found as that type.
+  if command -v update-mime-database >/dev/null; then
+    mkdir -p "$scratch/mime/packages"
+    cp "$mime" "$scratch/mime/packages/"
+    update-mime-database "$scratch/mime" >/dev/null 2>&1 || fail "update-mime-database refuses $mime"
+    grep -q "^[0-9]*:$type:\*\.msn$" "$scratch/mime/globs2" ||
+      fail "not a glob for *.msn in any letter case: $(cat "$scratch/mime/globs2")"
+  else
+    fail "update-mime-database is not installed: the MIME file is unchecked"
+  fi
+  for size in 16 24 32 48 64 128 256; do
+    icon="$wroot/usr/share/icons/hicolor/${size}x${size}/apps/msnedit-window.png"
+    [ -f "$icon" ] || { fail "no icon of $size pixels"; continue; }
+    read -r w h < <(od -An -tu1 -j16 -N8 "$icon" | awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
+    [ "$w x $h" = "$size x $size" ] || fail "the $size-pixel icon is $w x $h"
+  done
+  wman="$wroot/usr/share/man/man1/msnedit-window.1.gz"
+  for section in KEYS MOUSE FILES "EXIT STATUS" EXAMPLES CAVEATS; do
+    gzip -dc "$wman" | grep -qx "\.SH \"*$section\"*" || fail "the window's manual page lacks $section"
+  done
+  gzip -dc "$wman" | grep -q '^\.so' && fail "the window's manual page includes another page"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

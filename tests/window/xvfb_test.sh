@@ -28,7 +28,7 @@ trap cleanup EXIT
 cd "$scratch"
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL (line ${BASH_LINENO[0]}): $*" >&2
     exit 1
 }
 
@@ -50,7 +50,7 @@ start() {
         exec "$build/msnedit" --window "$@"
     ) 2>../stderr &
     editor_pid=$!
-    window=$(xvfb_window "$editor_pid" "${title:-^msnedit - }") || fail "no window: $(cat ../stderr 2>/dev/null)"
+    window=$(xvfb_window "$editor_pid" "${title:- - msnedit$}") || fail "no window: $(cat ../stderr 2>/dev/null)"
     # Real key presses (XTEST) go to the focused window.
     xdotool windowfocus "$window"
 }
@@ -60,15 +60,9 @@ ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
 
 # finish EXPECTED: the program ends with this status.
 finish() {
-    for _ in $(seq 200); do
-        ended && break
-        sleep 0.05
-    done
-    ended || fail "the program did not end"
-    local status=0
-    wait "$editor_pid" || status=$?
+    xvfb_wait "$editor_pid" || fail "the program did not end"
     editor_pid=""
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
+    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat ../stderr)"
 }
 
 # shot FILE: the window's contents as the X server has them.
@@ -103,8 +97,9 @@ has_geometry() {
 xdotool mousemove 360 500
 start demo
 name=$(xdotool getwindowname "$window")
-[ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
+[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
 [ "$(geometry)" = "1280x700" ] || fail "the window opens at $(geometry), not twice the display"
+xdotool mousemove --window "$window" 200 400
 "$build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
 matches ../expected.ppm
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "core/editor_state.h"
 #include "mission/mission.h"
 #include "tests/harness.h"
@@ -294,21 +295,24 @@ TEST(WindowsFiles, AMissionsPathMakesItsFolderTheCurrentOne) {
     for (const std::string& path : {dir.path() + "\\levels\\demo.msn", dir.path() + "/Levels/demo"}) {
         SCOPED_TRACE(path);
         fs::current_path(dir.path());
+        std::vector<std::string> words = enterMissionFolder({path});
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(fs::current_path().filename(), "Levels");
         resetEditor();
-        ASSERT_EQ(runEditor(path), scriptEnded);
+        ASSERT_EQ(runEditor(words[0]), scriptEnded);
         EXPECT_EQ(editor.missionFileBase, "DEMO");
         EXPECT_EQ(editor.catalog[0], "alpha");
-        EXPECT_EQ(fs::current_path().filename(), "Levels");
         saveMission();
         EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "Levels" / "DEMO.msn"));
         fs::remove(fs::path(dir.path()) / "Levels" / "DEMO.msn");
     }
-    // A folder that is not there: the path stays the name.
+    // A drive's root, and a folder that is not there: the words stay.
     fs::current_path(dir.path());
-    resetEditor();
-    ASSERT_EQ(runEditor("nowhere\\demo"), scriptEnded);
-    EXPECT_EQ(editor.missionFileBase, "NOWHERE\\DEMO");
-    EXPECT_EQ(editor.catalog[0], "beta");
+    EXPECT_EQ(enterMissionFolder({"nowhere\\demo"}), std::vector<std::string>{"nowhere\\demo"});
+    EXPECT_EQ(fs::current_path(), fs::path(dir.path()));
+    EXPECT_EQ(enterMissionFolder({"C:\\demo"}), std::vector<std::string>{"demo"});
+    EXPECT_EQ(fs::current_path(), fs::path("C:\\"));
+    fs::current_path(dir.path());
 }
 
 // A save that runs out of room leaves the file as it was and nothing beside

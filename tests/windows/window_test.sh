@@ -55,7 +55,7 @@ start() {
     "${wine_run[@]}" "$build/msnedit-window.exe" "$@" 2>../stderr &
     editor_pid=$!
     for _ in $(seq 300); do
-        window=$(xdotool search --name "^msnedit - " 2>/dev/null | head -1 || true)
+        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
         if [ -n "$window" ]; then
             xdotool windowfocus "$window"
             return 0
@@ -90,7 +90,7 @@ matches() {
 
 start demo
 name=$(xdotool getwindowname "$window")
-[ "$name" = "msnedit - DEMO.msn" ] || fail "title '$name'"
+[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
 read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
 [ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
 xdotool mousemove --window "$window" 200 400
@@ -131,10 +131,18 @@ start
 kill -INT "$editor_pid"
 finish 130
 
-# Logging off: the editor ends as after a hang-up, before Windows would end it.
-start
+# Logging off with a change unsaved: the recovery file is written before
+# Windows is answered, and the editor ends as after a hang-up.
+rm DEMO.msn
+start demo
+xdotool key Tab Return
+sleep 0.3
 WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
 finish 129
+[ -f DEMO.save.msn ] || fail "no recovery file: $(ls); stderr: $(cat ../stderr)"
+grep -q '^alpha.rdl' DEMO.save.msn || fail "recovery file: $(od -c DEMO.save.msn)"
+grep -q 'unsaved changes written to' ../stderr || fail "stderr: $(cat ../stderr)"
+rm DEMO.save.msn
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start

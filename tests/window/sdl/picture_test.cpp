@@ -171,19 +171,38 @@ TEST_F(WindowTest, TheCursorBlinksOnlyWhileAnEntryWaits) {
 }
 
 TEST_F(WindowTest, TitleNamesTheDocument) {
-    const std::pair<std::string, std::string> names[] = {
-        {"", "msnedit"},
-        {"DEMO.msn", "msnedit - DEMO.msn"},
-        {"caf\x82.msn", "msnedit - caf\xc3\xa9.msn"},  // code page 437, as the editor holds it
-        {"caf\xc3\xa9.msn",
-         "msnedit - caf\xe2\x94\x9c\xe2\x8c\x90.msn"},  // bytes that would be UTF-8: as the box shows them
-        {"a\x1b.msn", "msnedit - a\xe2\x86\x90.msn"},   // a control byte shows as its picture
+    const struct {
+        std::string name;
+        bool changed;
+        std::string note, title;
+    } cases[] = {
+        {"", false, "", "msnedit"},
+        {"DEMO.msn", false, "", "DEMO.msn - msnedit"},
+        {"DEMO.msn", true, "", "*DEMO.msn - msnedit"},
+        {"DEMO.msn", true, "DEMO.save.msn holds unsaved changes of an earlier run",
+         "*DEMO.msn - msnedit (DEMO.save.msn holds unsaved changes of an earlier run)"},
+        {"caf\x82.msn", false, "", "caf\xc3\xa9.msn - msnedit"},  // code page 437, as the editor holds it
+        // Bytes that would be UTF-8: as the file box shows them.
+        {"caf\xc3\xa9.msn", false, "", "caf\xe2\x94\x9c\xe2\x8c\x90.msn - msnedit"},
+        {"a\x1b.msn", false, "", "a\xe2\x86\x90.msn - msnedit"},  // a control byte shows as its picture
     };
-    for (const auto& [name, title] : names) {
-        setDocumentName(name);
+    for (const auto& c : cases) {
+        setDocumentName(c.name);
+        setDocumentChanged(c.changed);
+        setDocumentNote(c.note);
         backendPresent();
-        EXPECT_EQ(SDL_GetWindowTitle(windowHandle()), title);
+        EXPECT_EQ(SDL_GetWindowTitle(windowHandle()), c.title);
     }
+    // Where an interrupted save left the previous content, for as long as
+    // the window is open, on one line.
+    setDocumentName("m.msn");
+    setDocumentChanged(false);
+    setDocumentNote("the previous content of m.msn is in /d/a.old\nthe previous content of m.msn is in /d/b.old");
+    backendPresent();
+    EXPECT_STREQ(SDL_GetWindowTitle(windowHandle()),
+                 "m.msn - msnedit (the previous content of m.msn is in /d/a.old; the previous content of m.msn is "
+                 "in /d/b.old)");
+    setDocumentNote("");
 }
 
 TEST_F(WindowTest, HostPointerHiddenWhileTheDriverHidesIt) {

@@ -1,0 +1,131 @@
+// What an end against the user's will leaves: the mission that was being
+// edited, as a save would write it, in a file of its own (NAME.save.msn,
+// then NAME.save.1.msn, ...) beside the mission, or in the user's state
+// directory where that folder cannot take it. Never over the mission, never
+// over an earlier recovery file. A later run that opens the mission names
+// what it finds.
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "console/console.h"
+#include "core/core.h"
+#include "core/editor_state.h"
+#include "core/options.h"
+#include "files/files.h"
+#include "mission/mission.h"
+
+namespace {
+
+// Enough for any run of ends; past it the names are taken and none is written.
+constexpr int recoveryNames = 1000;
+
+// NAME: the saved file's name less ".msn"; a name a save refuses ("dir/")
+// still leaves a file that can be opened.
+std::string recoveryBase() {
+    std::string base = missionFileName();
+    base.resize(base.size() - 4);
+    if (base.empty() || base.back() == '/') base += "None";
+    return base;
+}
+
+std::string recoveryName(const std::string& base, int n) {
+    return base + (n == 0 ? std::string(".save.msn") : ".save." + std::to_string(n) + ".msn");
+}
+
+std::string lastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string here = currentDirectory();
+    return here.empty() ? path : here + "/" + path;
+}
+
+// The first free name: its path once the bytes are in it, or "" with the
+// error. A name that matches an existing one in any letter case is taken,
+// as the editor's case-blind open would find that one instead.
+std::string writeAtFreeName(const std::string& base, const std::string& bytes, int& error) {
+    // The folder as the mission's own lookup finds it, whatever its case.
+    size_t slash = base.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : findDirectoryCaseBlind(base.substr(0, slash + 1));
+    if (slash != std::string::npos && folder.empty()) {
+        error = ENOENT;
+        return "";
+    }
+    std::string name = folder.empty()         ? base
+                       : folder.back() == '/' ? folder + base.substr(slash + 1)
+                                              : folder + "/" + base.substr(slash + 1);
+    for (int n = 0; n < recoveryNames; ++n) {
+        std::string path = recoveryName(name, n);
+        if (!findAnyCaseBlind(path).empty()) continue;
+        error = writeNewFile(path, bytes);
+        if (error == 0) return path;
+        if (error != EEXIST) return "";
+    }
+    error = EEXIST;
+    return "";
+}
+
+std::string writeRecoveryFile() {
+    std::string bytes;
+    try {
+        Mission mission = heldMission();
+        compactMission(mission);
+        bytes = missionBytes(mission, editor.versionSuffix);
+    } catch (const std::bad_alloc&) {
+        return std::string(programName) + ": unsaved changes are lost: " + outOfMemory + "\n";
+    }
+    std::string base = recoveryBase();
+    int error = 0;
+    std::string path = writeAtFreeName(base, bytes, error);
+    if (path.empty()) {
+        std::string state = userStateDirectory();
+        int stateError = 0;
+        if (!state.empty() && makeDirectoryTree(state + "/" + programName))
+            path = writeAtFreeName(state + "/" + programName + "/" + lastPart(base), bytes, stateError);
+    }
+    if (path.empty())
+        return std::string(programName) + ": unsaved changes are lost: " + terminalSafe(fileErrorMessage(error)) + "\n";
+    return std::string(programName) + ": unsaved changes written to " + terminalSafe(absolute(path)) + "\n";
+}
+
+void noteFound(const std::string& path) {
+    for (const std::string& known : editor.earlierRecoveries)
+        if (known == path) return;
+    editor.earlierRecoveries.push_back(path);
+}
+
+// One place's recovery files: the first name, then the numbered ones up to
+// the first gap. The last one found, or "".
+std::string findRecoveries(const std::string& base) {
+    std::string last;
+    for (int n = 0; n < recoveryNames; ++n) {
+        std::string found = findFileCaseBlind(recoveryName(base, n));
+        if (found.empty() && n > 0) break;
+        if (!found.empty()) noteFound(last = found);
+    }
+    return last;
+}
+
+}  // namespace
+
+void noteEarlierRecoveries() {
+    std::string base = recoveryBase();
+    std::string last = findRecoveries(base);
+    std::string state = userStateDirectory();
+    if (!state.empty()) {
+        std::string inState = findRecoveries(state + "/" + programName + "/" + lastPart(base));
+        if (last.empty()) last = inState;
+    }
+    // The title speaks of the mission it names; the end names them all.
+    editor.recoveryNote = last.empty() ? "" : last + " holds unsaved changes of an earlier run";
+    showDocumentNotes();
+}
+
+std::string finishEditor(int status) {
+    std::string lines;
+    if (status > 128 && editor.missionChanged) lines += writeRecoveryFile();
+    for (const std::string& path : editor.earlierRecoveries)
+        lines += std::string(programName) + ": " + terminalSafe(path) + " holds unsaved changes of an earlier run\n";
+    return lines;
+}

@@ -1,0 +1,312 @@
+// The unsaved-changes mark after each command; what the window's close and a
+// dropped file do with it; and the recovery file an end against the user's
+// will leaves.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+#include "console/console.h"
+#include "core/core.h"
+#include "core/editor_state.h"
+#include "mission/mission.h"
+#include "tests/harness.h"
+#include "tests/keys.h"
+
+namespace {
+
+const std::string demo = "name = Demo\r\ntype = normal\r\nnum_levels = 2\r\nalpha.rdl\r\nbeta.rdl\r\n;comment\r\n";
+
+struct MarkCase {
+    const char* what;
+    std::vector<std::string> keys;
+    bool changed;
+};
+
+void feed(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        if (key.size() > 1 && key[0] != '\0')
+            headlessKeys(key);
+        else
+            headlessKey(key);
+    }
+}
+
+class MarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+}  // namespace
+
+TEST_P(MarkTest, AfterTheCommand) {
+    ScratchDir dir;
+    dir.write("alpha.rdl", "x");
+    dir.write("DEMO.msn", demo);
+    resetEditor();
+    feed(GetParam().keys);
+    runEditor("demo");
+    EXPECT_EQ(editor.missionChanged, GetParam().changed);
+    EXPECT_EQ(documentChanged(), GetParam().changed);
+}
+
+using namespace keys;
+const std::string cr = "\r";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MarkTest,
+    ::testing::Values(
+        MarkCase{"the start", {}, false}, MarkCase{"a placement in the mission", {tab, down, down, enter}, true},
+        MarkCase{"the same name placed again", {tab, enter, cr}, false},
+        MarkCase{"a placement in the secret levels", {tab, tab, enter, "3", cr}, true},
+        MarkCase{"a secret level and then F2", {tab, tab, enter, "3", cr, f2}, false},
+        MarkCase{"an insert in the mission", {tab, insert}, true},
+        MarkCase{"an insert in the secret levels", {tab, tab, insert}, true},
+        MarkCase{"a catalogue entry named",
+                 {down, down, down, down, down, down, down, down, down, down,   down,   down,
+                  down, down, down, down, down, down, down, down, down, down,   down,   down,
+                  down, down, down, down, down, down, down, down, down, insert, "Mine", cr},
+                 false},
+        MarkCase{"a delete in the mission", {tab, del}, true},
+        MarkCase{"a delete where nothing follows", {tab, tab, del}, false}, MarkCase{"the type", {"T"}, true},
+        MarkCase{"the title", {"N", "Other", cr}, true}, MarkCase{"the file name", {"F", "other", cr}, true},
+        MarkCase{"an empty file name entry", {"F", cr}, false},
+        MarkCase{"a refused file name entry", {"F", "a,b", cr, cr}, false},
+        MarkCase{"F1 after a change", {"T", f1, cr}, false},
+        MarkCase{"F1 of a file that does not exist", {"T", f1, "new", cr}, false},
+        MarkCase{"F2 after a change", {"T", f2}, false}, MarkCase{"F3 after a change", {"T", f3, "copy", cr}, false},
+        MarkCase{"a failed F2", {"T", "F", "no/such/dir/x", cr, f2, " "}, true},
+        MarkCase{"a failed F3 of an unchanged mission", {f3, "no/such/dir/x", cr, " "}, false},
+        MarkCase{"C", {"C"}, false},
+        MarkCase{
+            "moves and paging", {tab, down, down, up, right, left, pgDn, pgUp, home, end, "2", "8", shiftTab}, false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// ---- The window's close and a dropped file ---------------------------------------
+
+TEST(CloseQuestion, AskedOnlyWithUnsavedChanges) {
+    const struct {
+        const char* what;
+        bool change;
+        std::vector<SaveAnswer> answers;
+        int status;  // scriptEnded: editing went on
+        bool saved;
+    } cases[] = {
+        {"nothing changed: closes at once", false, {}, 0, false},
+        {"Save", true, {SaveAnswer::save}, 0, true},
+        {"Don't Save", true, {SaveAnswer::discard}, 0, false},
+        {"Cancel", true, {SaveAnswer::cancel}, scriptEnded, false},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        resetEditor();
+        if (c.change) headlessKey("T");
+        headlessClose();
+        for (SaveAnswer answer : c.answers) headlessAnswer(answer);
+        EXPECT_EQ(runEditor("demo"), c.status) << c.what;
+        EXPECT_EQ(headlessQuestionsAsked(), c.change ? 1 : 0) << c.what;
+        EXPECT_EQ(std::filesystem::exists("DEMO.msn"), c.saved) << c.what;
+    }
+}
+
+TEST(CloseQuestion, AFailedSaveReportsAndEditingGoesOn) {
+    ScratchDir dir;
+    resetEditor();
+    headlessKeys("F");
+    headlessKeys("no/such/dir/x\r");
+    headlessClose();
+    headlessAnswer(SaveAnswer::save);
+    headlessKey(" ");  // the failure report's key
+    headlessKey("T");
+    EXPECT_EQ(runEditor(), scriptEnded);
+    EXPECT_EQ(editor.missionType, "anarchy");  // still editing after the report
+    EXPECT_TRUE(editor.missionChanged);
+}
+
+TEST(DroppedFile, OpensInItsFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directory("sub");
+    dir.write("here.rdl", "x");
+    dir.write("sub/there.rdl", "x");
+    dir.write("sub/Drop.msn", demo);
+    dir.write("sub/notes.txt", "x");
+    const struct {
+        const char* what;
+        bool change;
+        std::string path;
+        std::vector<SaveAnswer> answers;
+        bool opened;
+        int asked;
+    } cases[] = {
+        {"a mission", false, "sub/Drop.msn", {}, true, 0},
+        {"a mission in capitals", false, "sub/DROP.MSN", {}, true, 0},
+        {"another file", false, "sub/notes.txt", {}, false, 0},
+        {"a folder", false, "sub", {}, false, 0},
+        {"unsaved changes, Don't Save", true, "sub/Drop.msn", {SaveAnswer::discard}, true, 1},
+        {"unsaved changes, Cancel", true, "sub/Drop.msn", {SaveAnswer::cancel}, false, 1},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::current_path(dir.path());
+        resetEditor();
+        if (c.change) headlessKey("T");
+        headlessDrop(dir.path() + "/" + c.path);
+        for (SaveAnswer answer : c.answers) headlessAnswer(answer);
+        EXPECT_EQ(runEditor(), scriptEnded) << c.what;
+        EXPECT_EQ(headlessQuestionsAsked(), c.asked) << c.what;
+        EXPECT_EQ(editor.numLevels == 2 && editor.missionName == "Demo", c.opened) << c.what;
+        EXPECT_EQ(editor.catalog[0], c.opened ? "there" : "here") << c.what;
+        EXPECT_EQ(std::filesystem::current_path() == std::filesystem::path(dir.path()) / "sub", c.opened) << c.what;
+        if (c.opened) {
+            EXPECT_FALSE(editor.missionChanged) << c.what;
+        }
+    }
+}
+
+// ---- Recovery ----------------------------------------------------------------------
+
+namespace {
+
+// (the status the editor ends with, the mission changed, its folder
+// writable, NAME.save.msn there already)
+using RecoveryCase = std::tuple<int, bool, bool, bool>;
+
+class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {
+   protected:
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+};
+
+// A folder that nobody may write, root included: a read-only file system
+// where mounting is allowed, else a folder without write permission.
+bool makeReadOnly(const std::string& folder) {
+    if (geteuid() != 0) return chmod(folder.c_str(), 0555) == 0;
+    return mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+void undoReadOnly(const std::string& folder) {
+    if (geteuid() == 0)
+        umount(folder.c_str());
+    else
+        chmod(folder.c_str(), 0755);
+}
+
+}  // namespace
+
+TEST_P(RecoveryTest, WrittenAsF2WouldWrite) {
+    auto [status, changed, writable, present] = GetParam();
+    ScratchDir dir;
+    std::filesystem::create_directory("m");
+    dir.write("alpha.rdl", "x");
+    dir.write("m/Demo.msn", demo);
+    if (present) dir.write("m/Demo.save.msn", "earlier");
+    std::string state = dir.path() + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::string folder = dir.path() + "/m";
+    if (!writable && !makeReadOnly(folder)) GTEST_SKIP() << "cannot make a read-only folder";
+
+    resetEditor();
+    if (changed) {
+        headlessKey(tab);
+        for (int i = 0; i < 2; ++i) headlessKey(down);
+        headlessKey(enter);  // alpha into slot 3
+        headlessKeys("N");
+        headlessKeys("Kept\r");
+    }
+    if (status == 0)
+        headlessKey("Q");
+    else
+        headlessEnd(status);
+    EXPECT_EQ(runEditor("m/demo"), status);
+    std::string lines = finishEditor(status);
+    if (!writable) undoReadOnly(folder);
+
+    bool written = changed && status > 128;
+    std::string expectedPath = !writable ? state + "/msnedit/DEMO.save.msn"
+                               : present ? folder + "/DEMO.save.1.msn"
+                                         : folder + "/DEMO.save.msn";
+    EXPECT_EQ(std::filesystem::exists(expectedPath), written) << lines;
+    EXPECT_EQ(dir.read("m/Demo.msn"), demo);  // the mission itself untouched
+    if (present) {
+        EXPECT_EQ(dir.read("m/Demo.save.msn"), "earlier");
+    }
+    if (present && writable) {
+        EXPECT_NE(lines.find("msnedit: m/Demo.save.msn holds unsaved changes of an earlier run\n"), std::string::npos)
+            << lines;
+    }
+    if (!written) {
+        EXPECT_EQ(lines.find("unsaved changes written"), std::string::npos) << lines;
+        return;
+    }
+    EXPECT_NE(lines.find("msnedit: unsaved changes written to " + expectedPath + "\n"), std::string::npos) << lines;
+    std::string recovered = dir.read(expectedPath.substr(dir.path().size() + 1));
+    // F2 in the same state writes the same bytes.
+    editor.missionFileBase = dir.path() + "/f2";
+    saveMission();
+    EXPECT_EQ(recovered, dir.read("f2.msn"));
+    EXPECT_NE(recovered.find("name = Kept\r\n"), std::string::npos);
+    EXPECT_NE(recovered.find("num_levels = 3\r\nalpha.rdl\r\nbeta.rdl\r\nalpha.rdl\r\n"), std::string::npos);
+}
+
+namespace {
+
+std::string recoveryCaseName(const ::testing::TestParamInfo<RecoveryCase>& info) {
+    auto [status, changed, writable, present] = info.param;
+    return "status" + std::to_string(status) + (changed ? "_changed" : "_unchanged") +
+           (writable ? "_writable" : "_readOnly") + (present ? "_present" : "_absent");
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, RecoveryTest,
+                         ::testing::Combine(::testing::Values(129, 143, 130, 131, 0, 1), ::testing::Bool(),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         recoveryCaseName);
+
+TEST(Recovery, NeverOverAnEarlierOne) {
+    ScratchDir dir;
+    dir.write("DEMO.save.msn", "0");
+    dir.write("demo.SAVE.1.msn", "1");  // taken in any letter case
+    dir.write("DEMO.save.2.msn", "2");
+    resetEditor();
+    headlessKey("T");
+    headlessEnd(143);
+    runEditor("demo");
+    std::string lines = finishEditor(143);
+    EXPECT_NE(lines.find("written to " + dir.path() + "/DEMO.save.3.msn"), std::string::npos) << lines;
+    EXPECT_EQ(dir.read("DEMO.save.msn"), "0");
+    EXPECT_EQ(dir.read("demo.SAVE.1.msn"), "1");
+    EXPECT_EQ(dir.read("DEMO.save.2.msn"), "2");
+    // A later run names them all, and the title says so.
+    resetEditor();
+    runEditor("demo");
+    lines = finishEditor(scriptEnded);
+    for (const char* name : {"DEMO.save.msn", "demo.SAVE.1.msn", "DEMO.save.2.msn", "DEMO.save.3.msn"})
+        EXPECT_NE(lines.find(std::string("msnedit: ") + name + " holds unsaved changes of an earlier run\n"),
+                  std::string::npos)
+            << lines;
+    EXPECT_EQ(documentNote(), "DEMO.save.3.msn holds unsaved changes of an earlier run");
+    // The title's note follows the mission it names.
+    resetEditor();
+    headlessKey(keys::f1);
+    headlessKeys("other\r");
+    runEditor("demo");
+    EXPECT_EQ(documentNote(), "");
+}
+
+TEST(Recovery, AWriteThatFailsSaysSo) {
+    ScratchDir dir;
+    setenv("XDG_STATE_HOME", "/proc/no-state-here", 1);
+    resetEditor();
+    headlessKeys("F");
+    headlessKeys("no/such/dir/x\r");
+    headlessEnd(129);
+    runEditor();
+    std::string lines = finishEditor(129);
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_NE(lines.find("msnedit: unsaved changes are lost: Path not found\n"), std::string::npos) << lines;
+}
