@@ -153,7 +153,9 @@ void processUseParentConsole() {
         return handle == nullptr || handle == INVALID_HANDLE_VALUE;
     };
     bool noOutput = missing(STD_OUTPUT_HANDLE), noError = missing(STD_ERROR_HANDLE);
-    if (!(noOutput || noError) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // Attached also where the handles are there (redirected): the console's
+    // Ctrl+C is for this program too.
+    if (GetConsoleWindow() || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
     if (noOutput) std::freopen("CONOUT$", "w", stdout);
     if (noError) std::freopen("CONOUT$", "w", stderr);
 }

@@ -27,12 +27,30 @@ set(window_icons)
 foreach(size ${icon_sizes})
   list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png)
 endforeach()
-add_custom_command(OUTPUT ${window_icons}
+# (and all of them in one icon file, for Windows)
+set(windows_icon ${icon_dir}/msnedit-window.ico)
+add_custom_command(OUTPUT ${window_icons} ${windows_icon}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
                    COMMAND ${msnedit_icon_gen_command} ${icon_dir}
                    DEPENDS ${msnedit_icon_gen_depends}
                    COMMENT "Drawing the window's icons" VERBATIM)
 add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icons})
+
+# On Windows a program of the desktop, without a console window, with its
+# manifest (UTF-8 as the active code page, per-monitor DPI awareness), its
+# icon and its version as resources.
+if(WIN32)
+  set_target_properties(msnedit-window PROPERTIES WIN32_EXECUTABLE ON)
+  set(msnedit_version_quad "${PROJECT_VERSION}.0")
+  string(REPLACE "." "," msnedit_version_commas "${msnedit_version_quad}")
+  set(manifest ${CMAKE_BINARY_DIR}/generated/msnedit-window.manifest)
+  set(icon ${windows_icon})
+  configure_file(console/window/msnedit-window.manifest ${manifest} @ONLY)
+  configure_file(console/window/msnedit-window.rc.in ${CMAKE_BINARY_DIR}/generated/msnedit-window.rc @ONLY)
+  target_sources(msnedit-window PRIVATE ${CMAKE_BINARY_DIR}/generated/msnedit-window.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/msnedit-window.rc PROPERTIES OBJECT_DEPENDS
+                                                                                "${windows_icon};${manifest}")
+endif()
 foreach(size ${icon_sizes})
   install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME msnedit-window.png COMPONENT msnedit-window)

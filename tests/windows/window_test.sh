@@ -45,6 +45,15 @@ export DISPLAY=":$(cat display.txt)"
 "${wine_run[@]}" --stop
 "${wine_run[@]}" --start
 
+# A program of the desktop (no console window of its own), whose --version
+# and usage errors still reach the caller's output.
+[[ "$(x86_64-w64-mingw32-objdump -p "$build/msnedit-window.exe")" == *"(Windows GUI)"* ]] || fail "not a GUI program"
+version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
+[[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
+status=0
+"${wine_run[@]}" "$build/msnedit-window.exe" --bogus 2>usage.txt || status=$?
+[ "$status" = 2 ] && grep -q "unrecognized option '--bogus'" usage.txt || fail "usage error: $status $(cat usage.txt)"
+
 mkdir work
 cd work
 printf 'x' >alpha.rdl
@@ -52,7 +61,7 @@ printf 'x' >beta.rdl
 
 # start ARGS...: the program in the background, until its window shows.
 start() {
-    "${wine_run[@]}" "$build/msnedit-window.exe" "$@" 2>../stderr &
+    "${wine_run[@]}" "${program:-$build/msnedit-window.exe}" "$@" 2>../stderr &
     editor_pid=$!
     for _ in $(seq 300); do
         window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
@@ -125,9 +134,18 @@ cmp DEMO.msn ../expected.msn || fail "saved: $(od -c DEMO.msn)"
 xdotool key q
 finish 0
 
-# A console's Ctrl+C (wine makes one of SIGINT) ends the editor as SIGINT
-# does on Linux.
-start
+# A name beyond the ANSI code page reaches the editor whole: the manifest's
+# UTF-8 code page.
+start Ωmega
+name=$(xdotool getwindowname "$window")
+[ "$name" = "ΩMEGA.msn - msnedit" ] || fail "title '$name' for Ωmega"
+xdotool key q
+finish 0
+
+# A console's Ctrl+C ends the editor as SIGINT does on Linux. (wine makes
+# one of SIGINT for a program of the console only: the same program built
+# as one.)
+program="$build/msnedit_window_console.exe" start
 kill -INT "$editor_pid"
 finish 130
 
