@@ -17,7 +17,9 @@ endif()
 add_executable(msnedit-window core/main.cpp)
 target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_window_render msnedit_window)
 target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
-install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
+if(NOT WIN32)
+  install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
+endif()
 
 # Its menu entry, the MIME type of mission files that the entry opens, and
 # its icons: one picture drawn at build time for each menu size.
@@ -50,6 +52,19 @@ if(WIN32)
   target_sources(msnedit-window PRIVATE ${CMAKE_BINARY_DIR}/generated/msnedit-window.rc)
   set_source_files_properties(${CMAKE_BINARY_DIR}/generated/msnedit-window.rc PROPERTIES OBJECT_DEPENDS
                                                                                 "${windows_icon};${manifest}")
+  # The zip (cmake/packaging.cmake): the program, one file, beside the README,
+  # the licence and the notices of everything linked in: SDL2, the font, and
+  # the MinGW runtime (libgcc, libstdc++, winpthreads) linked statically.
+  install(TARGETS msnedit-window RUNTIME DESTINATION . COMPONENT msnedit-window)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT msnedit-window)
+  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright
+          DESTINATION notices COMPONENT msnedit-window)
+  install(FILES cmake/debian/rom-font.copyright DESTINATION notices RENAME font-copyright COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64-copyright
+          COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime-copyright
+          COMPONENT msnedit-window)
+  return()
 endif()
 foreach(size ${icon_sizes})
   install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
