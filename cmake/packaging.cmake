@@ -79,6 +79,9 @@ function(msnedit_man_page source)
 endfunction()
 
 function(msnedit_deb_package)
+  if(WIN32)
+    return()  # Debian packages are for Linux
+  endif()
   cmake_parse_arguments(DEB "" "COMPONENT;SUMMARY;DEPENDS" "DESCRIPTION;DOCS;COPYRIGHT" ${ARGN})
   set(package ${DEB_COMPONENT})
   set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
@@ -150,6 +153,17 @@ function(msnedit_deb_package)
 endfunction()
 
 function(msnedit_write_packages)
+  # On Windows one zip: `cmake --build --preset windows --target package`.
+  if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_NAME msnedit-window)
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_PACKAGE_FILE_NAME msnedit-window-${PROJECT_VERSION}-windows-x64)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+  endif()
   get_property(packages GLOBAL PROPERTY MSNEDIT_DEB_COMPONENTS)
 
   set(CPACK_GENERATOR DEB)

@@ -27,8 +27,13 @@ void processStop();
 int pendingEndSignal();
 // The file that the crash path removes: the temporary file of a save in
 // progress, never anything holding old content; nullptr for none. The path
-// is copied, so that the handler needs no allocation.
+// (the system's: on Windows in UTF-16) is copied, so that the handler needs
+// no allocation.
+#ifdef _WIN32
+void setCrashRemoval(const wchar_t* path);
+#else
 void setCrashRemoval(const char* path);
+#endif
 // Async-signal-safe work the crash path does first, such as writing a
 // terminal's reset bytes; nullptr for none.
 void setCrashWork(void (*work)());
@@ -39,6 +44,12 @@ void processHoldSignals(bool hold);
 // Blocks until a signal has come since the last wake-up, then takes the
 // wake-up: for a thread that passes it on to an event loop.
 void waitForWake();
+
+// Standard output and error where a program has none of its own (on Windows
+// a program without a console, started from one): those of the console it
+// was started from, if any, whose Ctrl+C and Ctrl+Break then reach it too.
+// Elsewhere nothing to do.
+void processUseParentConsole();
 
 // Runs the program of that name installed in this program's own directory,
 // with these arguments (argv[0] becomes its path). Returns only on failure,

@@ -316,6 +316,8 @@ void stopProcess() {
     continued = 0;
 }
 
+void processUseParentConsole() {}
+
 int startProgramBeside(const char* name, char** argv) {
     // Where this program is: the kernel says, else the name it was started by.
     std::string self(PATH_MAX, '\0');

@@ -160,12 +160,16 @@ bool isMissionPath(const std::string& path) {
 bool saveForQuestion() { return fileCommand(saveMission); }
 
 void openDroppedMission() {
-    std::string path = takeDroppedFile();
-    if (path.empty()) return;
+    std::string dropped = takeDroppedFile();
+    if (dropped.empty()) return;
+    // The system's name, as the editor holds names (code page 437).
+    std::string path;
+    if (!editorName(dropped, path)) path.clear();
     // SDL takes a drop before it names the file: what is no mission is
     // ignored here, and said so where the window does not show it.
     if (!isMissionPath(path) || findFileCaseBlind(path).empty()) {
-        std::fprintf(stderr, "%s: %s is no mission file (.msn): not opened\n", programName, terminalSafe(path).c_str());
+        std::fprintf(stderr, "%s: %s is no mission file (.msn): not opened\n", programName,
+                     terminalSafe(dropped).c_str());
         return;
     }
     if (editor.missionChanged) {
@@ -177,10 +181,10 @@ void openDroppedMission() {
         case SaveAnswer::cancel: return;
         }
     }
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        if (!changeDirectory(slash == 0 ? "/" : path.substr(0, slash))) {
-            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName, terminalSafe(path).c_str());
+    size_t start = fileNameStart(path);
+    if (start > 0) {
+        if (!changeDirectory(path.substr(0, start))) {
+            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName, terminalSafe(dropped).c_str());
             return;
         }
         // The catalogue of the mission's folder, as if started there.
@@ -188,7 +192,7 @@ void openDroppedMission() {
         buildCatalog();
     }
     emptyMissionLists();
-    editor.missionFileBase = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    editor.missionFileBase = path.substr(start);
     if (fileCommand(loadMission)) noteEarlierRecoveries();
 }
 

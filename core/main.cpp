@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/process.h"
 #include "core/core.h"
 #include "core/editor_state.h"
 #include "core/options.h"
@@ -26,6 +27,7 @@ int printAndExit(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    processUseParentConsole();
     Options options = parseOptions(argc, argv);
     switch (options.action) {
     case OptionAction::help: return printAndExit(helpText());

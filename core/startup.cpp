@@ -73,10 +73,15 @@ void prepareEditor() {
 std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words) {
     std::string joined;
     for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
-    size_t slash = joined.rfind('/');
-    if (slash == std::string::npos || slash + 1 == joined.size()) return words;
-    if (!changeDirectory(slash == 0 ? "/" : joined.substr(0, slash))) return words;
-    return {joined.substr(slash + 1)};
+    // The words are the system's text; the folder is looked up as the editor
+    // names it (on Windows "\" and a drive's colon are separators too).
+    std::string path;
+    if (!editorName(joined, path)) return words;
+    size_t start = fileNameStart(path);
+    if (start == 0 || start == path.size()) return words;
+    std::string rest;
+    if (!systemName(path.substr(start), rest) || !changeDirectory(path.substr(0, start))) return words;
+    return {rest};
 }
 
 void startEditor() {

@@ -1,7 +1,8 @@
 // The file layer: what the editor needs of a DOS-style, case-blind file
 // system, on top of a case-sensitive one. It knows nothing of the editor.
 // Every name and path here, given or returned, is in the editor's code page
-// 437; the layer converts them to and from the system's names (names.cpp).
+// 437; the layer converts them to and from the system's names (names.cpp;
+// on Windows windows.cpp, to and from UTF-16).
 #pragma once
 
 #include <sys/types.h>
@@ -11,15 +12,33 @@
 #include <string_view>
 #include <vector>
 
+// Where the file's own name begins in a path: after the last directory
+// separator, "/" (on Windows also "\" and a drive's colon, as in "C:x").
+inline size_t fileNameStart(std::string_view path) {
+#ifdef _WIN32
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    size_t last = path.find_last_of("/\\");
+#else
+    size_t start = 0;
+    size_t last = path.rfind('/');
+#endif
+    return last == std::string_view::npos || last < start ? start : last + 1;
+}
+
 // Names between code page 437 and the system's character set, the locale's:
 // under UTF-8 each character as itself, the upper half of the code page as
 // the characters it shows and ASCII (control codes too) as ASCII; under any
 // other locale (C, POSIX) the bytes as they are. False, and no name, where
 // one side has no form of a character (on the system's side: bytes that are
 // not UTF-8, or a character outside the code page).
-// The locale is the environment's (LC_ALL, LC_CTYPE, LANG), looked up at the
-// first conversion, unless this names another first ("" the environment's).
+// On Windows the system's character set is UTF-8, the program's active code
+// page by its manifest (the file layer itself speaks UTF-16 to the system).
+// Elsewhere it is the environment's locale (LC_ALL, LC_CTYPE, LANG), looked
+// up at the first conversion, unless this names another first ("" the
+// environment's).
+#ifndef _WIN32
 void setNameLocale(const char* locale);
+#endif
 bool systemName(std::string_view name, std::string& system);
 bool editorName(std::string_view system, std::string& name);
 
@@ -47,13 +66,13 @@ std::string fileErrorMessage(int error);
 
 // What a file was when the editor last read or wrote it, so that a change by
 // another program can be noticed: the same file (device and inode), the same
-// size and modification time.
+// size and modification time (on Windows the last write time).
 struct FileIdentity {
     bool known = false;   // false: nothing recorded, nothing to compare with
     bool exists = false;  // the name named a file
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    uint64_t device = 0;  // on Windows the volume's serial number
+    uint64_t inode = 0;   // on Windows the file index
+    int64_t size = 0;
     int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
 };
@@ -66,6 +85,7 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
 // not by doubling.
 struct TextInput {
     int fd = -1;                 // -1 for bytes given in memory
+    void* handle = nullptr;      // on Windows, the file's handle instead of fd
     std::vector<char> chunk;     // file data as read
     const char* data = nullptr;  // the bytes at hand: chunk's, or the caller's
     size_t position = 0;         // next unread byte of data

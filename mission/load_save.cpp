@@ -153,8 +153,9 @@ void saveMission() {
         // a second save goes over it.
         SaveRecord record;
         if (sameName(base, editor.missionFileFor)) record.identity = editor.missionFile;
-        // "dir/" or an extension alone would make a file with no name at all.
-        if (base.empty() || base.back() == '/')
+        // "dir/" (or on Windows "dir\", "C:") or an extension alone would
+        // make a file with no name at all.
+        if (fileNameStart(base) == base.size())
             failure = "Bad file name";
         else
             failure = saveTextFile(base + ".msn", missionBytes(mission, editor.versionSuffix), record);

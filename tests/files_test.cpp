@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <vector>
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> searchAll(const std::string& pattern) {
+[[maybe_unused]] std::vector<std::string> searchAll(const std::string& pattern) {
     std::vector<std::string> names;
     for (std::string name = findFirstFile(pattern); !name.empty(); name = findNextFile()) names.push_back(name);
     return names;
@@ -46,6 +48,7 @@ std::vector<std::string> entries(const std::string& dir) {
 
 }  // namespace
 
+#ifndef _WIN32  // symbolic links
 TEST(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
     ScratchDir dir;
     for (const char* name : {"b.rdl", "A.RDL", "c.Rdl", "x.rdlx", "rdl", "notes.txt", ".hidden.rdl", "z.rdl.bak"})
@@ -60,6 +63,7 @@ TEST(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
                                                         "x.rdlx", "z.rdl.bak"}));
     EXPECT_EQ(findNextFile(), "");  // and stays at the end
 }
+#endif
 
 TEST(Listing, NothingToFind) {
     ScratchDir dir;
@@ -68,6 +72,7 @@ TEST(Listing, NothingToFind) {
     EXPECT_EQ(findNextFile(), "");
 }
 
+#ifndef _WIN32  // names that differ only in case, links
 TEST(CaseBlindLookup, Table) {
     struct Case {
         std::string path;
@@ -106,6 +111,7 @@ TEST(CaseBlindLookup, Table) {
     EXPECT_EQ(findDirectoryCaseBlind(""), ".");
     EXPECT_EQ(findDirectoryCaseBlind("a/x"), "");
 }
+#endif
 
 TEST(TextLines, LineRules) {
     struct Case {
@@ -191,6 +197,7 @@ TEST(SaveText, ReplacesKeepingNameModeAndNoTemporaryFile) {
     EXPECT_EQ(entries("Sub"), (std::vector<std::string>{"OLD.MSN"}));
 }
 
+#ifndef _WIN32  // the umask, symbolic links
 TEST(SaveText, NewFileTakesTheNameAsGivenAndTheUmask) {
     ScratchDir dir;
     makeDirectories("Sub");
@@ -241,3 +248,4 @@ TEST(SaveText, StaleTemporaryFilesAreToldByTheirLocks) {
     EXPECT_EQ(entries("."), (std::vector<std::string>{".msnedit-1-2-3-0.old", "m.msn"}));
     unsetenv("XDG_STATE_HOME");
 }
+#endif

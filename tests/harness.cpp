@@ -1,10 +1,13 @@
 #include "tests/harness.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -16,11 +19,13 @@
 #include "core/editor_state.h"
 #include "files/files.h"
 
+#ifndef _WIN32
 namespace {
 // File names as their bytes, whatever the caller's locale: a test of names
 // converted chooses its own.
 [[maybe_unused]] const bool namesAsBytes = (setNameLocale("C"), true);
 }  // namespace
+#endif
 
 void resetEditor() {
     // Exchanged, so that the texts of the last run give their memory back.
@@ -51,9 +56,21 @@ std::string screenRow(int row) {
 std::string screenText(int row, int col, int length) { return screenRow(row).substr(col - 1, length); }
 
 ScratchDir::ScratchDir() {
+#ifdef _WIN32
+    // No mkdtemp: a new directory of a random name.
+    std::random_device random;
+    std::filesystem::path made;
+    for (int attempt = 0;; ++attempt) {
+        made = std::filesystem::temp_directory_path() / ("msnedit-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(made)) break;
+        if (attempt == 100) throw std::runtime_error("no scratch directory");
+    }
+    path_ = made.string();
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "msnedit-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }

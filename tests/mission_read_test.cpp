@@ -374,6 +374,7 @@ TEST(MissionReader, F1WithoutAFileKeepsTitleAndTypeAndEmptiesTheLists) {
     EXPECT_EQ(editor.secretFrom[0], 0);
 }
 
+#ifndef _WIN32  // modes, users and /proc
 // Root reads every file, so the unreadable file is tried as an ordinary user.
 TEST(MissionReader, UnreadableFileEndsWithItsMessage) {
     ScratchDir dir;
@@ -421,6 +422,7 @@ TEST(MissionReader, F1WithAnUnreadableFileReturnsToTheEditor) {
     EXPECT_NE(screenRow(2).find("File:  broken"), std::string::npos);
     EXPECT_NE(screenRow(2).find("One"), std::string::npos);
 }
+#endif
 
 // The catalogue lets names of letters, digits, "_", "-" and "." through
 // without a trial: each of them must come back from a file as it went in.

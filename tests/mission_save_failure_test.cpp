@@ -2,9 +2,11 @@
 // memory is as it was before the save, the previous file exactly as it was,
 // and no temporary file is left behind.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -46,7 +48,7 @@ void missionKeepingTheFile(const std::string& base) {
 }
 
 // Link i of a chain: l1.msn names l2.msn, and so on.
-std::string chainLink(int i) {
+[[maybe_unused]] std::string chainLink(int i) {
     std::string name = "l";
     name.append(std::to_string(i)).append(".msn");
     return name;
@@ -89,6 +91,7 @@ void expectReported(const Outcome& outcome, const std::string& message) {
     EXPECT_TRUE(outcome.unchanged);
 }
 
+#ifndef _WIN32  // mounts
 // A small tmpfs of our own at path, for as long as the value lives.
 struct ScratchMount {
     std::string path;
@@ -102,6 +105,7 @@ struct ScratchMount {
     }
     bool makeReadOnly() const { return mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 };
+#endif
 
 }  // namespace
 
@@ -193,6 +197,7 @@ TEST(SaveFailure, KeepsTheMissionAsItWas) {
     EXPECT_EQ(editor.numLevels, 1);
 }
 
+#ifndef _WIN32  // mounts, users and modes
 TEST(SaveFailure, ReadOnlyFileSystem) {
     ScratchDir dir;
     ScratchMount ro(dir.path() + "/ro", "size=64k");
@@ -252,6 +257,7 @@ TEST(SaveFailure, AnOrdinaryUsersPermissions) {
         EXPECT_EQ(snapshot(), before);
     }
 }
+#endif
 
 // Another program's change since the load (or the last save) is reported by
 // F2 before anything is overwritten; a second F2 saves over it, and a save
@@ -301,6 +307,7 @@ TEST(SaveFailure, AFileChangedOnDiskIsReportedThenSavedOver) {
     EXPECT_TRUE(dir.read("None.msn") == theirs);
 }
 
+#ifndef _WIN32  // symbolic links, the POSIX layer's copies
 // A name that the kernel will not open (a chain of 41 links) is a failure
 // with the kernel's message, never an empty mission that a save would
 // write through the chain.
@@ -334,3 +341,4 @@ TEST(SaveFailure, ACopyLeftByAnInterruptedSaveIsNamed) {
     EXPECT_FALSE(fs::exists(".msnedit-99-0.tmp"));
     setDocumentNote("");
 }
+#endif

@@ -19,7 +19,13 @@ TEST(Startup, CommandTail) {
         {"   ", "None"},
         {"  my mission ", "MY MISSION "},  // inner and trailing blanks stay
         {"  mymission", "MYMISSION"},
-        {"dir/Äb-c", "DIR/ÄB-C"},  // only a-z change case
+#ifdef _WIN32
+        {"dir/Äb-c",
+         "DIR/\x8E"
+         "B-C"},  // only a-z change case; UTF-8 read into code page 437
+#else
+        {"dir/Äb-c", "DIR/ÄB-C"},  // only a-z change case; the bytes as they are (locale C)
+#endif
     };
     for (const Case& c : cases) {
         ScratchDir dir;

@@ -17,24 +17,55 @@ endif()
 add_executable(msnedit-window core/main.cpp)
 target_link_libraries(msnedit-window PRIVATE ${msnedit_editor_objects} msnedit_window_render msnedit_window)
 target_compile_definitions(msnedit-window PRIVATE MSNEDIT_WINDOW_PROGRAM=1)
-install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
+if(NOT WIN32)
+  install(TARGETS msnedit-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT msnedit-window)
+endif()
 
 # Its menu entry, the MIME type of mission files that the entry opens, and
 # its icons: one picture drawn at build time for each menu size.
-add_executable(msnedit_icon_gen console/window/icon_gen.cpp)
-target_link_libraries(msnedit_icon_gen PRIVATE msnedit_window_render ZLIB::ZLIB)
 set(icon_sizes 16 24 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/generated/icons)
 set(window_icons)
 foreach(size ${icon_sizes})
   list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png)
 endforeach()
-add_custom_command(OUTPUT ${window_icons}
+# (and all of them in one icon file, for Windows)
+set(windows_icon ${icon_dir}/msnedit-window.ico)
+add_custom_command(OUTPUT ${window_icons} ${windows_icon}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-                   COMMAND msnedit_icon_gen ${icon_dir}
-                   DEPENDS msnedit_icon_gen
+                   COMMAND ${msnedit_icon_gen_command} ${icon_dir}
+                   DEPENDS ${msnedit_icon_gen_depends}
                    COMMENT "Drawing the window's icons" VERBATIM)
 add_custom_target(msnedit_window_icon ALL DEPENDS ${window_icons})
+
+# On Windows a program of the desktop, without a console window, with its
+# manifest (UTF-8 as the active code page, per-monitor DPI awareness), its
+# icon and its version as resources.
+if(WIN32)
+  set_target_properties(msnedit-window PROPERTIES WIN32_EXECUTABLE ON)
+  set(msnedit_version_quad "${PROJECT_VERSION}.0")
+  string(REPLACE "." "," msnedit_version_commas "${msnedit_version_quad}")
+  set(manifest ${CMAKE_BINARY_DIR}/generated/msnedit-window.manifest)
+  set(icon ${windows_icon})
+  configure_file(console/window/msnedit-window.manifest ${manifest} @ONLY)
+  configure_file(console/window/msnedit-window.rc.in ${CMAKE_BINARY_DIR}/generated/msnedit-window.rc @ONLY)
+  target_sources(msnedit-window PRIVATE ${CMAKE_BINARY_DIR}/generated/msnedit-window.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/msnedit-window.rc PROPERTIES OBJECT_DEPENDS
+                                                                                "${windows_icon};${manifest}")
+  # The zip (cmake/packaging.cmake): the program, one file, beside the README,
+  # the licence and the notices of everything linked in: SDL2, the font, and
+  # the MinGW runtime (libgcc, libstdc++, winpthreads) linked statically.
+  install(TARGETS msnedit-window RUNTIME DESTINATION . COMPONENT msnedit-window)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT msnedit-window)
+  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright
+          DESTINATION notices COMPONENT msnedit-window)
+  install(FILES cmake/debian/rom-font.copyright DESTINATION notices RENAME font-copyright COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64-copyright
+          COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime-copyright
+          COMPONENT msnedit-window)
+  return()
+endif()
 foreach(size ${icon_sizes})
   install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME msnedit-window.png COMPONENT msnedit-window)

@@ -4,7 +4,8 @@
 // pixels on the pane has its header line and rows of text; from 64 on the
 // header reads "MSN" in the window's own VGA glyphs. Whole pixels only, so
 // that no size is a blur of another.
-//   msnedit_icon_gen DIRECTORY   (writes msnedit-window-N.png for each size N)
+//   msnedit_icon_gen DIRECTORY   (writes msnedit-window-N.png for each size N,
+//                                 and all of them in msnedit-window.ico)
 #include <zlib.h>
 
 #include <algorithm>
@@ -103,7 +104,41 @@ void appendChunk(std::string& png, const char* type, const std::string& data) {
     appendBig(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-bool writePng(const Picture& p, const std::string& path) {
+void appendLittle(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+bool writeFile(const std::string& bytes, const std::string& path) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out && std::fclose(out) != 0) written = false;
+    return written;
+}
+
+// Every size in one icon file, as Windows takes it: each picture as its PNG.
+std::string icoBytes(const std::vector<std::string>& pngs) {
+    std::string ico;
+    appendLittle(ico, 0, 2);
+    appendLittle(ico, 1, 2);  // an icon
+    appendLittle(ico, static_cast<uint32_t>(pngs.size()), 2);
+    size_t offset = 6 + 16 * pngs.size();
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        int side = sizes[i];
+        ico += static_cast<char>(side >= 256 ? 0 : side);  // 0 stands for 256
+        ico += static_cast<char>(side >= 256 ? 0 : side);
+        appendLittle(ico, 0, 2);   // no palette
+        appendLittle(ico, 1, 2);   // planes
+        appendLittle(ico, 24, 2);  // bits per pixel
+        appendLittle(ico, static_cast<uint32_t>(pngs[i].size()), 4);
+        appendLittle(ico, static_cast<uint32_t>(offset), 4);
+        offset += pngs[i].size();
+    }
+    for (const std::string& png : pngs) ico += png;
+    return ico;
+}
+
+// The picture as a PNG file's bytes; "" when it cannot be packed.
+std::string pngBytes(const Picture& p) {
     std::string raw;  // RGB rows, each after its filter byte (none)
     for (int y = 0; y < p.side; ++y) {
         raw += '\0';
@@ -117,7 +152,7 @@ bool writePng(const Picture& p, const std::string& path) {
     std::vector<Bytef> packed(compressBound(raw.size()));
     uLongf packedSize = packed.size();
     if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK)
-        return false;
+        return "";
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;
     appendBig(header, static_cast<uint32_t>(p.side));
@@ -126,10 +161,7 @@ bool writePng(const Picture& p, const std::string& path) {
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
     appendChunk(png, "IEND", "");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
-    if (out && std::fclose(out) != 0) written = false;
-    return written;
+    return png;
 }
 
 }  // namespace
@@ -139,12 +171,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: msnedit_icon_gen DIRECTORY\n");
         return 2;
     }
+    std::vector<std::string> pngs;
     for (int side : sizes) {
         std::string path = std::string(argv[1]) + "/msnedit-window-" + std::to_string(side) + ".png";
-        if (!writePng(draw(side), path)) {
+        pngs.push_back(pngBytes(draw(side)));
+        if (pngs.back().empty() || !writeFile(pngs.back(), path)) {
             std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    std::string ico = std::string(argv[1]) + "/msnedit-window.ico";
+    if (!writeFile(icoBytes(pngs), ico)) {
+        std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", ico.c_str());
+        return 1;
     }
     return 0;
 }

@@ -19,18 +19,27 @@ set(window_missing)
 if(NOT EXISTS ${MSNEDIT_ROM_FONT})
   list(APPEND window_missing "the font ${MSNEDIT_ROM_FONT} (package fonts-pc)")
 endif()
-find_package(Freetype QUIET)
-if(NOT FREETYPE_FOUND)
-  list(APPEND window_missing "FreeType (package libfreetype-dev)")
+# FreeType reads the font at build time, on the build machine: a cross build
+# takes the generator from the build machine's build (cmake/windows.cmake).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(Freetype QUIET)
+  if(NOT FREETYPE_FOUND)
+    list(APPEND window_missing "FreeType (package libfreetype-dev)")
+  endif()
 endif()
-# 2.26: the wheel's position (SDL_MouseWheelEvent's mouseX and mouseY).
-find_package(SDL2 2.26 CONFIG QUIET)
-if(NOT TARGET SDL2::SDL2)
-  list(APPEND window_missing "SDL2 2.26 or later (package libsdl2-dev)")
+# The build-time tools alone need no SDL2.
+if(NOT MSNEDIT_TOOLS_ONLY)
+  # 2.26: the wheel's position (SDL_MouseWheelEvent's mouseX and mouseY).
+  find_package(SDL2 2.26 CONFIG QUIET)
+  if(NOT TARGET SDL2::SDL2)
+    list(APPEND window_missing "SDL2 2.26 or later (package libsdl2-dev)")
+  endif()
 endif()
-find_package(ZLIB QUIET)
-if(NOT ZLIB_FOUND)
-  list(APPEND window_missing "zlib (package zlib1g-dev)")
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(ZLIB QUIET)
+  if(NOT ZLIB_FOUND)
+    list(APPEND window_missing "zlib (package zlib1g-dev)")
+  endif()
 endif()
 if(window_missing)
   list(JOIN window_missing ", " window_missing)
@@ -41,16 +50,36 @@ if(window_missing)
   return()
 endif()
 
-# The generator runs on the build machine (console/window/host).
-add_subdirectory(${CMAKE_SOURCE_DIR}/console/window/host ${CMAKE_BINARY_DIR}/window-host)
+# The generator runs on the build machine (console/window/host): in a cross
+# build, the one built for it (msnedit_font_gen_command names it either way).
+if(CMAKE_CROSSCOMPILING)
+  set(msnedit_font_gen_command ${MSNEDIT_HOST_TOOLS}/window-host/msnedit_font_gen)
+else()
+  add_subdirectory(${CMAKE_SOURCE_DIR}/console/window/host ${CMAKE_BINARY_DIR}/window-host)
+  set(msnedit_font_gen_command msnedit_font_gen)
+endif()
 set(rom_font_source ${CMAKE_BINARY_DIR}/generated/rom_font.cpp)
 add_custom_command(OUTPUT ${rom_font_source}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-                   COMMAND msnedit_font_gen ${rom_font_source} ${MSNEDIT_ROM_FONT}
-                   DEPENDS msnedit_font_gen ${MSNEDIT_ROM_FONT}
+                   COMMAND ${msnedit_font_gen_command} ${rom_font_source} ${MSNEDIT_ROM_FONT}
+                   DEPENDS ${msnedit_font_gen_command} ${MSNEDIT_ROM_FONT}
                    COMMENT "Generating the window's glyphs from ${MSNEDIT_ROM_FONT}" VERBATIM)
 
 add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp
                                          ${CMAKE_SOURCE_DIR}/console/window/question.cpp ${rom_font_source})
 
-include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)
+# The program's icons, drawn at build time on the build machine: in a cross
+# build by the one built for it.
+if(CMAKE_CROSSCOMPILING)
+  set(msnedit_icon_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen)
+  set(msnedit_icon_gen_depends ${msnedit_icon_gen_command})
+else()
+  add_executable(msnedit_icon_gen ${CMAKE_SOURCE_DIR}/console/window/icon_gen.cpp)
+  target_link_libraries(msnedit_icon_gen PRIVATE msnedit_window_render ZLIB::ZLIB)
+  set(msnedit_icon_gen_command $<TARGET_FILE:msnedit_icon_gen>)
+  set(msnedit_icon_gen_depends msnedit_icon_gen)
+endif()
+
+if(NOT MSNEDIT_TOOLS_ONLY)
+  include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)
+endif()

@@ -5,6 +5,9 @@
 #include "console/window/window.h"
 
 #include <pthread.h>
+#ifdef _WIN32
+#include <SDL_syswm.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -113,10 +116,38 @@ std::string noDisplayMessage() {
 // window's hang-up, which ends as a terminal's does. SDL is not taken down:
 // it would wait on the dead connection for ever.
 void endWithDisplayGone() {
+#ifndef _WIN32
     if (!window) return;
     runInvoluntaryEndWork();
     _exit(128 + SIGHUP);
+#endif
 }
+
+#ifdef _WIN32
+// Logging off or shutting down: SDL passes WM_QUERYENDSESSION and
+// WM_ENDSESSION neither as events nor to its message hook, and Windows ends
+// the program once they are answered, without waiting for the event loop:
+// the window's procedure is subclassed to see them. The end is a hang-up's,
+// with its recovery file, written before the answer.
+WNDPROC sdlWindowProcedure = nullptr;
+
+LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION) {
+        runInvoluntaryEndWork();
+        return TRUE;
+    }
+    if (message == WM_ENDSESSION && wParam) ExitProcess(128 + 1);
+    return CallWindowProcW(sdlWindowProcedure, handle, message, wParam, lParam);
+}
+
+void subclassWindow() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+    sdlWindowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSessionEnd)));
+}
+#endif
 
 [[noreturn]] void fail(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
@@ -387,6 +418,9 @@ void backendOpen() {
     wakeEvent = SDL_RegisterEvents(1);
     openAtFittingSize();
     if (!window) fail("cannot open a window");
+#ifdef _WIN32
+    subclassWindow();
+#endif
     // Smaller, nearest-neighbour scaling would drop whole pixel lines.
     SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
     // No vsync: a key's frame goes out at once.

@@ -3,8 +3,10 @@
 // events; and the geometry that maps points to picture pixels.
 #include "console/window/events.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -253,6 +255,9 @@ TEST_F(WindowTest, WindowEvents) {
     EXPECT_EQ(backendWaitEvent(KeyWait::pass, consoleNow()).kind, HostEvent::timedOut);
 }
 
+// On Windows a console's Ctrl+C reaches the program through wine only from
+// outside (tests/windows/window_test.sh).
+#ifndef _WIN32
 TEST_F(WindowTest, AnEndSignalEndsTheWait) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         kill(getpid(), sig);  // to the process, as a user's kill or Ctrl+C sends it
@@ -268,6 +273,7 @@ TEST_F(WindowTest, AnEndSignalEndsTheWait) {
         EXPECT_EQ(pendingEndSignal(), 0);
     }
 }
+#endif
 
 TEST(WindowGeometry, PictureRectAtTheLargestWholeScale) {
     const struct {

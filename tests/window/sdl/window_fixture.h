@@ -14,12 +14,20 @@
 #include "console/mouse_driver.h"
 #include "console/window/window.h"
 
+inline void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 class WindowTest : public ::testing::Test {
    protected:
     void SetUp() override {
         // No test depends on a display, whatever the caller's DISPLAY.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setVariable("SDL_VIDEODRIVER", "offscreen");
+        setVariable("SDL_RENDER_DRIVER", "software");
         resetDisplayModel();
         resetMouseDriver();
         setDocumentName("");

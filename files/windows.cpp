@@ -1,0 +1,823 @@
+// The file layer on Windows, on the wide API: the C runtime's calls open in
+// text mode (CR LF written as CR CR LF, Ctrl-Z ending a read), cannot rename
+// onto an existing file, and pass names through the ANSI code page. Names are
+// the editor's CP437 bytes here and UTF-16 on disk; a name that does not
+// convert is left out of listings and refused as a bad file name. Every
+// system call for files on Windows is here.
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/process.h"
+#include "console/utf8.h"
+#include "files/files.h"
+
+// ---- Names -----------------------------------------------------------------------
+
+namespace {
+
+// CP437 to UTF-16: ASCII as it is, the rest through the display's glyphs.
+// False for a NUL, which no name can hold.
+bool toWide(std::string_view name, std::wstring& wide) {
+    wide.clear();
+    wide.reserve(name.size());
+    for (char ch : name) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte == 0) return false;
+        wide += byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(cp437ToUnicode(byte));
+    }
+    return true;
+}
+
+// UTF-16 to CP437; false where a character has no byte (a surrogate pair
+// among them: CP437 has nothing outside the first plane).
+bool fromWide(const wchar_t* wide, std::string& name) {
+    name.clear();
+    for (; *wide; ++wide) {
+        auto ch = static_cast<char32_t>(*wide);
+        if (ch < 0x80) {
+            name += static_cast<char>(ch);
+            continue;
+        }
+        int byte = unicodeToCp437(ch);
+        if (byte < 0) return false;
+        name += static_cast<char>(byte);
+    }
+    return true;
+}
+
+bool isSeparator(char ch) { return ch == '/' || ch == '\\'; }
+
+// A directory as the start of a path: "" for the current one, else with a
+// separator after it unless it is a drive's own ("C:").
+std::string asPrefix(const std::string& dir) {
+    if (dir.empty() || dir == ".") return "";
+    if (isSeparator(dir.back()) || (dir.size() == 2 && dir[1] == ':')) return dir;
+    return dir + '\\';
+}
+
+char upperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    return true;
+}
+
+// A name that Windows refuses or takes for a device: a character it does
+// not allow, a control byte, or a device's name, whatever its extension
+// ("con.msn" is the console).
+bool badComponent(std::string_view name) {
+    for (char ch : name) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte < 32 || std::strchr("<>:\"|?*", ch)) return true;
+    }
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (sameIgnoringCase(stem, device)) return true;
+    // COM1 to COM9, LPT1 to LPT9, and with a superscript digit (of which
+    // code page 437 has 0xFD, the 2).
+    if (stem.size() == 4 && ((stem[3] >= '1' && stem[3] <= '9') || stem[3] == '\xFD'))
+        for (const char* device : {"COM", "LPT"})
+            if (sameIgnoringCase(stem.substr(0, 3), device)) return true;
+    return false;
+}
+
+// A path every part of which Windows takes for a name of a file or directory.
+bool goodPath(std::string_view path) {
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (start == 2 && !std::isalpha(static_cast<unsigned char>(path[0]))) return false;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        std::string_view component = path.substr(start, end - start);
+        if (component != "." && component != ".." && badComponent(component)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// DOS wildcards: "*" any run, "?" any one character, letter case ignored.
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// Hidden and system entries are not the user's files; a directory or a
+// device is no file at all.
+bool ordinaryFile(DWORD attributes) {
+    return !(attributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+}  // namespace
+
+// The narrow text of the system (the command line) is UTF-8: the manifest's
+// active code page.
+bool systemName(std::string_view name, std::string& system) {
+    system.clear();
+    for (char byte : name) {
+        auto ch = static_cast<unsigned char>(byte);
+        appendUtf8(system, ch < 0x80 ? ch : cp437ToUnicode(ch));
+    }
+    return true;
+}
+
+bool editorName(std::string_view system, std::string& name) {
+    name.clear();
+    for (size_t at = 0; at < system.size();) {
+        char32_t ch = 0;
+        int byte = !nextUtf8(system, at, ch) ? -1 : ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        if (byte < 0) {
+            name.clear();
+            return false;
+        }
+        name += static_cast<char>(byte);
+    }
+    return true;
+}
+
+// ---- Directory search and lookup ----------------------------------------------
+
+namespace {
+
+std::vector<std::string> listing;  // the current search's names, sorted
+size_t listingNext = 0;
+
+enum class Kind { directory, file, any };
+
+bool isKind(DWORD attributes, Kind kind) {
+    if (kind == Kind::any) return true;
+    bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    return kind == Kind::directory ? directory : !directory && !(attributes & FILE_ATTRIBUTE_DEVICE);
+}
+
+// The entry of dir of that kind called name, as it is spelt on disk (the
+// file system ignores case itself). "" when there is none.
+std::string findEntry(const std::string& dir, const std::string& name, Kind kind) {
+    std::wstring wide;
+    if (badComponent(name) || !toWide(dir + name, wide)) return "";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return "";
+    FindClose(search);
+    std::string onDisk;
+    if (!isKind(found.dwFileAttributes, kind) || !fromWide(found.cFileName, onDisk)) return "";
+    return onDisk;
+}
+
+std::string findCaseBlind(const std::string& path, Kind kind) {
+    size_t start = fileNameStart(path);
+    std::string name = path.substr(start);
+    if (name.empty() || name == "." || name == ".." || path.find('\0') != std::string::npos) return "";
+    std::string dir = start == 0 ? "" : findDirectoryCaseBlind(path.substr(0, start));
+    if (start != 0 && dir.empty()) return "";
+    dir = asPrefix(dir);
+    std::string found = findEntry(dir, name, kind);
+    return found.empty() ? "" : dir + found;
+}
+
+}  // namespace
+
+std::string findFirstFile(const std::string& pattern) {
+    listing.clear();
+    listingNext = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search =
+        FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return "";
+    std::string name;
+    do {
+        if (ordinaryFile(found.dwFileAttributes) && fromWide(found.cFileName, name) && matchesPattern(pattern, name))
+            listing.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(listing.begin(), listing.end());
+    return findNextFile();
+}
+
+std::string findNextFile() {
+    if (listingNext >= listing.size()) return "";
+    return listing[listingNext++];
+}
+
+std::string findDirectoryCaseBlind(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return "";
+    // The drive and the root stand as they are typed.
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (start < path.size() && isSeparator(path[start])) ++start;
+    std::string resolved = path.substr(0, start);
+    for (char& ch : resolved)
+        if (ch == '/') ch = '\\';
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        std::string component = path.substr(start, end - start);
+        if (component == "." || component == "..") {
+            resolved += component + '\\';
+        } else if (!component.empty()) {
+            std::string name = findEntry(resolved, component, Kind::directory);
+            if (name.empty()) return "";
+            resolved += name + '\\';
+        }
+        start = end + 1;
+    }
+    // No separator after the last directory, as the POSIX layer gives it.
+    if (!resolved.empty() && resolved.back() == '\\' && resolved.size() > 1 &&
+        !(resolved.size() == 3 && resolved[1] == ':'))
+        resolved.pop_back();
+    return resolved.empty() ? "." : resolved;
+}
+
+std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
+
+std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }
+
+std::string fileErrorMessage(int error) {
+    // The one error number of the C library's that callers pass (writeNewFile).
+    if (error == EEXIST) return "File exists";
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return "Path not found";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_NO_UNICODE_TRANSLATION: return "Bad file name";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "Disk full";
+    default: break;
+    }
+    wchar_t* text = nullptr;
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message;
+    for (DWORD i = 0; i < length; ++i) {
+        auto ch = static_cast<char32_t>(text[i]);
+        int byte = ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        message += byte >= 32 && byte != 0x7F ? static_cast<char>(byte) : ' ';
+    }
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == ' ' || message.back() == '.')) message.pop_back();
+    return message.empty() ? "Error " + std::to_string(error) : message;
+}
+
+// ---- Reading text files ----------------------------------------------------------
+
+namespace {
+
+constexpr size_t chunkSize = 64 * 1024;
+// Shorter lines grow by doubling, which costs little at their size; a longer
+// one has the rest of its length looked up (read twice) and is reserved once.
+constexpr size_t lookAheadFrom = 1024 * 1024;
+constexpr char ctrlZ = 26;
+
+constexpr std::array<bool, 256> runEnders = [] {
+    std::array<bool, 256> table{};
+    for (char byte : {'\0', '\r', '\n', ctrlZ}) table[static_cast<unsigned char>(byte)] = true;
+    return table;
+}();
+
+bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
+
+FileIdentity identityOf(HANDLE handle) {
+    FileIdentity identity;
+    identity.known = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return identity;
+    identity.exists = true;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    identity.size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    uint64_t ticks =
+        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    identity.modifiedSeconds = static_cast<int64_t>(ticks / 10000000);
+    identity.modifiedNanoseconds = static_cast<long>(ticks % 10000000 * 100);
+    return identity;
+}
+
+// The file that a full path names as it is now: not there (known, not
+// existing), or its identity.
+FileIdentity identityOfPath(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FileIdentity none;
+        none.known = true;
+        return none;
+    }
+    FileIdentity identity = identityOf(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+// A read of up to size bytes at the file's position; the byte count, or -1
+// with the error in error. An end signal that has come ends the program.
+long long readChunk(HANDLE handle, char* into, size_t size, DWORD& error) {
+    checkInterrupt();
+    DWORD got = 0;
+    if (!ReadFile(handle, into, static_cast<DWORD>(size), &got, nullptr)) {
+        error = GetLastError();
+        return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return got;
+}
+
+bool fillBuffer(TextInput& file) {
+    while (file.position >= file.filled) {
+        if (file.ended) return false;
+        DWORD error = 0;
+        long long got = file.handle ? readChunk(file.handle, file.chunk.data(), file.chunk.size(), error) : 0;
+        if (got < 0) file.error = fileErrorMessage(static_cast<int>(error));
+        if (got <= 0) {
+            file.ended = true;
+            return false;
+        }
+        file.offset += got;
+        file.data = file.chunk.data();
+        file.position = 0;
+        file.filled = static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool peekByte(TextInput& file, char& byte) {
+    while (fillBuffer(file)) {
+        byte = file.data[file.position];
+        if (byte == ctrlZ) {
+            file.ended = true;
+            file.position = file.filled;
+            return false;
+        }
+        if (byte != 0) return true;
+        ++file.position;
+    }
+    return false;
+}
+
+// A long line's remaining length, looked up ahead so that its memory is
+// taken once; the file's position is put back afterwards.
+void reserveRestOfLine(TextInput& file, std::string& line) {
+    if (!file.regular) return;
+    std::vector<char> ahead(chunkSize);
+    size_t length = 0;
+    for (;;) {
+        DWORD error = 0;
+        long long got = readChunk(file.handle, ahead.data(), ahead.size(), error);
+        if (got <= 0) break;
+        size_t n = static_cast<size_t>(got);
+        size_t i = 0;
+        while (i < n && !endsRun(ahead[i])) ++i;
+        length += i;
+        while (i < n && ahead[i] == 0) {
+            ++i;
+            while (i < n && !endsRun(ahead[i])) ++i, ++length;
+        }
+        if (i < n) break;
+    }
+    LARGE_INTEGER back;
+    back.QuadPart = file.offset;
+    SetFilePointerEx(file.handle, back, nullptr, FILE_BEGIN);
+    line.reserve(line.size() + length);
+}
+
+HANDLE openExisting(const std::string& path, DWORD access, DWORD& error) {
+    std::wstring wide;
+    if (!goodPath(path) || !toWide(path, wide)) {
+        error = ERROR_INVALID_NAME;
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return handle;
+}
+
+}  // namespace
+
+std::string openTextFile(TextInput& file, const std::string& path) {
+    file = TextInput{};
+    checkInterrupt();
+    DWORD error = 0;
+    HANDLE handle = openExisting(path, GENERIC_READ, error);
+    if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(static_cast<int>(error));
+    file.handle = handle;
+    // A directory cannot be opened this way at all; a device can.
+    file.regular = GetFileType(handle) == FILE_TYPE_DISK;
+    if (file.regular) file.identity = identityOf(handle);
+    file.chunk.resize(chunkSize);
+    file.data = file.chunk.data();
+    return "";
+}
+
+void openTextBytes(TextInput& file, std::string_view bytes) {
+    file = TextInput{};
+    file.data = bytes.data();
+    file.filled = bytes.size();
+}
+
+bool textFileEnded(TextInput& file) {
+    char byte;
+    return !peekByte(file, byte);
+}
+
+bool readTextLine(TextInput& file, std::string& line) {
+    line.clear();
+    char byte;
+    if (!peekByte(file, byte)) return false;
+    bool looked = false;
+    while (fillBuffer(file)) {
+        const char* start = file.data + file.position;
+        const char* end = file.data + file.filled;
+        const char* stop = start;
+        while (stop < end && !endsRun(*stop)) ++stop;
+        line.append(start, stop);
+        file.position += static_cast<size_t>(stop - start);
+        if (stop == end) {
+            if (!looked && line.size() >= lookAheadFrom) {
+                reserveRestOfLine(file, line);
+                looked = true;
+            }
+            continue;
+        }
+        if (*stop == 0) {
+            ++file.position;
+        } else if (*stop == ctrlZ) {
+            file.ended = true;
+            file.position = file.filled;
+            return true;
+        } else {
+            ++file.position;
+            if (*stop == '\r' && peekByte(file, byte) && byte == '\n') ++file.position;
+            return true;
+        }
+    }
+    return true;
+}
+
+void closeTextFile(TextInput& file) {
+    if (file.handle) CloseHandle(file.handle);
+    file.handle = nullptr;
+    file.chunk = {};
+    file.data = nullptr;
+    file.position = file.filled = 0;
+    file.ended = true;
+}
+
+// ---- Saving ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int temporaryAttempts = 100;
+
+// Writes all of the bytes at the handle's position; 0 or the error.
+DWORD writeAll(HANDLE handle, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes.data() + done, part, &wrote, nullptr)) return GetLastError();
+        if (wrote == 0) return ERROR_DISK_FULL;
+        done += wrote;
+    }
+    return 0;
+}
+
+std::wstring fullPath(const std::wstring& path) {
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    full.resize(size);
+    return full;
+}
+
+std::wstring directoryOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+}
+
+// A new file of our own beside the target, with ordinary attributes (a
+// hidden one would make the saved file hidden); its name goes to temporary.
+HANDLE createTemporary(const std::wstring& dir, const wchar_t* suffix, std::wstring& temporary, DWORD& error) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        temporary =
+            dir + L"~msnedit-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++) + suffix;
+        HANDLE handle =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The bytes in a complete temporary file on disk, closed; 0 or the error,
+// and then no temporary file is left.
+DWORD writeTemporary(const std::wstring& target, std::string_view bytes, std::wstring& temporary) {
+    DWORD error = 0;
+    HANDLE handle = createTemporary(directoryOf(target), L".tmp", temporary, error);
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    // Until the save ends, a crash removes it (the caller clears this).
+    setCrashRemoval(temporary.c_str());
+    error = writeAll(handle, bytes);
+    if (!error && !FlushFileBuffers(handle)) error = GetLastError();
+    if (!CloseHandle(handle) && !error) error = GetLastError();
+    if (error) DeleteFileW(temporary.c_str());
+    return error;
+}
+
+// The same file takes the new bytes, so that whatever else it is (links,
+// attributes, streams) stays. Its old bytes are kept, and after any failure
+// written back over the part already overwritten. 0 or the first error.
+DWORD saveInPlace(HANDLE handle, std::string_view bytes) {
+    std::string old;
+    DWORD error = 0;
+    LARGE_INTEGER start{};
+    SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
+    for (char chunk[65536];;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) error = GetLastError();
+        if (error || got == 0) break;
+        old.append(chunk, got);
+    }
+    if (error) return error;
+    auto rewrite = [&](std::string_view with) -> DWORD {
+        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return GetLastError();
+        if (DWORD failure = writeAll(handle, with)) return failure;
+        if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) return GetLastError();
+        return 0;
+    };
+    error = rewrite(bytes);
+    if (error) rewrite(old);
+    return error;
+}
+
+// Another save of the same file by another editor waits for this one: a
+// lock on one byte far past the end, which no reader of the file meets.
+bool lockForSave(HANDLE handle, OVERLAPPED& place) {
+    place = OVERLAPPED{};
+    place.Offset = 0xFFFFFFF0;
+    place.OffsetHigh = 0x7FFFFFFF;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return false;
+        Sleep(20);
+    }
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return false;
+}
+
+// The existing file replaced by the complete temporary one: ReplaceFileW,
+// which keeps its attributes, ACLs and streams, with full paths (it refuses
+// relative ones). 0; or ERROR_NOT_SUPPORTED where the replacement is refused
+// and nothing has changed (the caller then writes in place); or the error.
+DWORD replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD attributes) {
+    std::wstring backup;
+    DWORD error = 0;
+    HANDLE reserved = createTemporary(directoryOf(target), L".bak", backup, error);
+    if (reserved == INVALID_HANDLE_VALUE) return error;
+    CloseHandle(reserved);
+    DeleteFileW(backup.c_str());
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+        DeleteFileW(backup.c_str());
+        // wine, unlike Windows, drops the hidden attribute.
+        DWORD now = GetFileAttributesW(target.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && now != attributes) SetFileAttributesW(target.c_str(), attributes);
+        return 0;
+    }
+    error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        // The old file stands under the backup's name: it goes back.
+        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    } else {
+        DeleteFileW(backup.c_str());
+    }
+    DeleteFileW(temporary.c_str());
+    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+        error == ERROR_INVALID_FUNCTION)
+        return ERROR_NOT_SUPPORTED;
+    return error;
+}
+
+DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD attributes) {
+    DWORD error = 0;
+    HANDLE handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    OVERLAPPED place;
+    if (!lockForSave(handle, place)) {
+        error = GetLastError();
+        CloseHandle(handle);
+        return error;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool oneLink = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
+    if (oneLink) {
+        std::wstring temporary;
+        error = writeTemporary(target, bytes, temporary);
+        if (!error) {
+            // Windows cannot replace a file that is still open here: the
+            // lock ends just before the replacement.
+            UnlockFileEx(handle, 0, 1, 0, &place);
+            CloseHandle(handle);
+            error = replaceExisting(target, temporary, attributes);
+            if (error != ERROR_NOT_SUPPORTED) return error;
+            handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+            if (!lockForSave(handle, place)) {
+                error = GetLastError();
+                CloseHandle(handle);
+                return error;
+            }
+        } else if (error != ERROR_ACCESS_DENIED) {
+            UnlockFileEx(handle, 0, 1, 0, &place);
+            CloseHandle(handle);
+            return error;
+        }
+    }
+    // More than one link, or a directory that takes no new file: in place.
+    error = saveInPlace(handle, bytes);
+    UnlockFileEx(handle, 0, 1, 0, &place);
+    CloseHandle(handle);
+    return error;
+}
+
+DWORD saveNew(const std::wstring& target, std::string_view bytes) {
+    std::wstring temporary;
+    if (DWORD error = writeTemporary(target, bytes, temporary)) return error;
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return error;
+}
+
+}  // namespace
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    if (a.known != b.known || a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
+}
+
+std::string saveTextFile(const std::string& path, std::string_view bytes) {
+    SaveRecord record;
+    return saveTextFile(path, bytes, record);
+}
+
+std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record) {
+    size_t start = fileNameStart(path);
+    std::string name = path.substr(start);
+    std::wstring wide;
+    if (name.empty() || name == "." || name == ".." || !goodPath(path) || !toWide(path, wide) ||
+        path.size() >= MAX_PATH)
+        return "Bad file name";
+    // The existing file of that name as it is spelt on disk, or a new one in
+    // the directory as it is spelt.
+    std::string target = findAnyCaseBlind(path);
+    if (target.empty()) {
+        std::string dir = start == 0 ? "." : findDirectoryCaseBlind(path.substr(0, start));
+        if (dir.empty()) return "Path not found";
+        target = asPrefix(dir) + name;
+    }
+    if (!toWide(target, wide)) return "Bad file name";
+    std::wstring full = fullPath(wide);
+    if (record.identity.known) {
+        FileIdentity now = identityOfPath(full);
+        if (!sameIdentity(now, record.identity)) {
+            record.identity = now;
+            return fileChanged;
+        }
+    }
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    DWORD error = 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) error = saveNew(full, bytes);
+    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) {
+        // A read-only file is for no way of saving to get round.
+        error = ERROR_ACCESS_DENIED;
+    } else {
+        error = saveExisting(full, bytes, attributes);
+    }
+    setCrashRemoval(nullptr);
+    if (!error) record.identity = identityOfPath(full);
+    if (error == ERROR_LOCK_VIOLATION) return fileInUse;
+    return error ? fileErrorMessage(static_cast<int>(error)) : "";
+}
+
+// In-place saves keep the old bytes in memory, not in a copy on disk.
+std::vector<std::string> previousContentCopies(const std::string&) { return {}; }
+
+void removeStaleTemporaryFiles(const std::string& path) {
+    size_t start = fileNameStart(path);
+    std::string dir = start == 0 ? "." : findDirectoryCaseBlind(path.substr(0, start));
+    std::wstring wide;
+    if (dir.empty() || !toWide(asPrefix(dir), wide)) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wide + L"~msnedit-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    // A save in progress holds its temporary file open, unshared: that one
+    // cannot be removed.
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((wide + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::string stateFolder() {
+    std::string local = userStateDirectory();
+    return local.empty() ? "" : local + "\\msnedit\\";
+}
+
+// ---- New files and directories ------------------------------------------------
+
+int writeNewFile(const std::string& path, std::string_view bytes) {
+    std::wstring wide;
+    if (!goodPath(path) || !toWide(path, wide)) return ERROR_INVALID_NAME;
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : static_cast<int>(error);
+    }
+    DWORD error = writeAll(handle, bytes);
+    if (!error && !FlushFileBuffers(handle)) error = GetLastError();
+    if (!CloseHandle(handle) && !error) error = GetLastError();
+    if (error) DeleteFileW(wide.c_str());
+    return static_cast<int>(error);
+}
+
+bool makeDirectoryTree(const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !toWide(path, wide)) return false;
+    size_t from = wide.size() >= 2 && wide[1] == L':' ? 3 : 1;
+    for (size_t at = wide.find_first_of(L"\\/", from);; at = wide.find_first_of(L"\\/", at + 1)) {
+        std::wstring part = wide.substr(0, at);
+        if (!part.empty()) CreateDirectoryW(part.c_str(), nullptr);
+        if (at == std::wstring::npos) break;
+    }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool changeDirectory(const std::string& path) {
+    std::string found = findDirectoryCaseBlind(path);
+    std::wstring wide;
+    return !found.empty() && toWide(found, wide) && SetCurrentDirectoryW(wide.c_str());
+}
+
+// The user's local application data: what outlives a run and roams nowhere.
+std::string userStateDirectory() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    std::string name;
+    if (!local || !local[0] || !fromWide(local, name)) return "";
+    return name;
+}
+
+std::string currentDirectory() {
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return "";
+    std::wstring wide(size, L'\0');
+    size = GetCurrentDirectoryW(size, wide.data());
+    wide.resize(size);
+    std::string name;
+    return fromWide(wide.c_str(), name) ? name : "";
+}

@@ -1,0 +1,170 @@
+# msnedit-window.exe under wine in a real X server (Xvfb, no window
+# manager): it opens at twice the display's size and shows the start screen
+# pixel for pixel as the Linux build draws it; real key presses and clicks
+# place levels, F2 saves the mission with CR LF line ends (not doubled); Q
+# ends it with status 0, a console's Ctrl+C with 130, the end of the session
+# with 129, and the close button's message with 0 where the Linux build's
+# tool for it is at hand.
+# Usage: bash window_test.sh BUILD_DIR
+# With MSNEDIT_LINUX_BUILD naming a Linux build, its msnedit_expected_frame
+# draws the expected picture; otherwise the Windows build's does, under wine.
+set -euo pipefail
+
+build=$(realpath "$1")
+source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
+wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
+linux_build="${MSNEDIT_LINUX_BUILD:-}"
+scratch=$(mktemp -d)
+xvfb_pid=""
+editor_pid=""
+cleanup() {
+    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
+    # wine's desktop keeps the display it was started on: the server goes
+    # with this display, and the next program starts a new one.
+    "${wine_run[@]}" --stop
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    cd /
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+cd "$scratch"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s display.txt ] && break
+    sleep 0.05
+done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(cat display.txt)"
+"${wine_run[@]}" --stop
+"${wine_run[@]}" --start
+
+# A program of the desktop (no console window of its own), whose --version
+# and usage errors still reach the caller's output.
+[[ "$(x86_64-w64-mingw32-objdump -p "$build/msnedit-window.exe")" == *"(Windows GUI)"* ]] || fail "not a GUI program"
+version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
+[[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
+status=0
+"${wine_run[@]}" "$build/msnedit-window.exe" --bogus 2>usage.txt || status=$?
+[ "$status" = 2 ] && grep -q "unrecognized option '--bogus'" usage.txt || fail "usage error: $status $(cat usage.txt)"
+
+mkdir work
+cd work
+printf 'x' >alpha.rdl
+printf 'x' >beta.rdl
+
+# start ARGS...: the program in the background, until its window shows.
+start() {
+    "${wine_run[@]}" "${program:-$build/msnedit-window.exe}" "$@" 2>../stderr &
+    editor_pid=$!
+    for _ in $(seq 300); do
+        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+        if [ -n "$window" ]; then
+            xdotool windowfocus "$window"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no window: $(cat ../stderr 2>/dev/null)"
+}
+ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
+finish() {
+    for _ in $(seq 200); do
+        ended && break
+        sleep 0.05
+    done
+    ended || fail "the program did not end"
+    local status=0
+    wait "$editor_pid" || status=$?
+    editor_pid=""
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
+}
+shot() { xwd -id "$window" -silent | convert xwd:- "$1"; }
+matches() {
+    local differ=""
+    for _ in $(seq 50); do
+        shot ../shot.png
+        differ=$(compare -metric AE ../shot.png "$1" null: 2>&1 || true)
+        [ "$differ" = 0 ] && return 0
+        sleep 0.1
+    done
+    fail "the window differs from $1 in $differ pixels"
+}
+
+start demo
+name=$(xdotool getwindowname "$window")
+[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
+read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+[ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
+xdotool mousemove --window "$window" 200 400
+if [ -x "$linux_build/msnedit_expected_frame" ]; then
+    "$linux_build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
+else
+    "${wine_run[@]}" "$build/msnedit_expected_frame.exe" ../expected.ppm 2 100 200 demo
+fi
+matches ../expected.ppm
+
+# Tab to the mission, Enter places alpha in slot 1; a click on beta in the
+# catalogue, one on mission slot 2, which places it; F2 saves.
+xdotool key Tab Return
+xdotool mousemove --window "$window" 72 202 click 1
+sleep 0.2
+xdotool mousemove --window "$window" 632 202 click 1
+sleep 0.2
+xdotool key F2
+for _ in $(seq 100); do
+    [ -f DEMO.msn ] && break
+    sleep 0.05
+done
+[ -f DEMO.msn ] || fail "F2 saved nothing: $(ls)"
+# The bytes the Linux build writes for this mission.
+{
+    printf 'name = Welcome to Vornacle by Pelmora v1.1.\r\ntype = Normal\r\nnum_levels = 2\r\n'
+    printf 'alpha.rdl\r\nbeta.rdl\r\n'
+    printf ';This MSN file was created using Vornacle by Pelmora (missions@example.org) v1.1\r\n'
+} >../expected.msn
+cmp DEMO.msn ../expected.msn || fail "saved: $(od -c DEMO.msn)"
+[ "$(ls)" = "$(printf 'DEMO.msn\nalpha.rdl\nbeta.rdl')" ] || fail "files beside the saved one: $(ls)"
+xdotool key q
+finish 0
+
+# A name beyond the ANSI code page reaches the editor whole: the manifest's
+# UTF-8 code page.
+start Ωmega
+name=$(xdotool getwindowname "$window")
+[ "$name" = "ΩMEGA.msn - msnedit" ] || fail "title '$name' for Ωmega"
+xdotool key q
+finish 0
+
+# A console's Ctrl+C ends the editor as SIGINT does on Linux. (wine makes
+# one of SIGINT for a program of the console only: the same program built
+# as one.)
+program="$build/msnedit_window_console.exe" start
+kill -INT "$editor_pid"
+finish 130
+
+# Logging off with a change unsaved: the recovery file is written before
+# Windows is answered, and the editor ends as after a hang-up.
+rm DEMO.msn
+start demo
+xdotool key Tab Return
+sleep 0.3
+WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
+finish 129
+[ -f DEMO.save.msn ] || fail "no recovery file: $(ls); stderr: $(cat ../stderr)"
+grep -q '^alpha.rdl' DEMO.save.msn || fail "recovery file: $(od -c DEMO.save.msn)"
+grep -q 'unsaved changes written to' ../stderr || fail "stderr: $(cat ../stderr)"
+rm DEMO.save.msn
+
+if [ -x "$linux_build/msnedit_close_window" ]; then
+    start
+    "$linux_build/msnedit_close_window" "$window"
+    finish 0
+fi
+echo "window test passed"
