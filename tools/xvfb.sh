@@ -6,7 +6,7 @@
 #                             exports DISPLAY and sets xvfb_pid; its files
 #                             go to DIR
 #   xvfb_stop                 ends it
-#   xvfb_window PID PATTERN   prints the id of the first window whose name
+#   xvfb_window PID PATTERN   prints the id of the first window of PID whose name
 #                             matches, once it shows; fails as soon as the
 #                             program PID has ended, or after 10 s
 #   xvfb_wait PID             waits up to 10 s for the program PID (a child
@@ -41,7 +41,8 @@ xvfb_stop() {
 xvfb_window() {
     local pid=$1 pattern=$2 id
     for _ in $(seq 200); do
-        id=$(xdotool search --name "$pattern" 2>/dev/null | head -1 || true)
+        # Its own window: one of a program that is closing may bear the same name.
+        id=$(xdotool search --all --pid "$pid" --name "$pattern" 2>/dev/null | head -1 || true)
         if [ -n "$id" ]; then
             echo "$id"
             return 0

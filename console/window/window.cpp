@@ -35,26 +35,45 @@ constexpr auto blinkHalf = std::chrono::milliseconds(cursorBlinkMs);
 constexpr int frameWaitMs = 150;
 constexpr int largestFrame = 100;  // pixels, across and down
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
+// Everything the back end knows of the window it has open, reset as a whole
+// when it opens.
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool wholeFrameDue = true;  // the texture must be made again from the whole model
+    bool cursorDue = false;     // the blink changed: the cursor's row again
+    int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
+    bool redrawDue = true;      // the window must be drawn again from the texture
+    bool cursorOn = true;       // the blink's phase
+    bool blinking = false;
+    TimePoint nextBlink{};
+    std::string shownName;              // the title as last set
+    int hostButtons = 0;                // PC bits, as the button events left them
+    bool dropText = false;              // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
+    std::deque<std::string> typedKeys;  // keys made by one event, handed over one by one
+    bool entryWaits = false;            // an entry line waits: paste types into it
+    bool questionShown = false;         // the question before a close is over the picture
+    std::string questionName;           // the document it asks about
+    // Without a window manager, the window covers the screen itself for
+    // full screen, and goes back to where it was.
+    bool screenCovered = false;
+    SDL_Rect beforeCovering{};
+};
+
+WindowState win;
+
+// A copy of this, not a temporary: GCC's -O3 takes a moved-from temporary's
+// strings for uninitialised.
+void resetWindowState() {
+    static const WindowState fresh;
+    win = fresh;
+}
+
+// The picture's buffers: made again whole at every open.
 Frame frame;
 std::array<uint32_t, screenWidth * screenHeight> pixels;
-bool wholeFrameDue = true;  // the texture must be made again from the whole model
-bool cursorDue = false;     // the blink changed: the cursor's row again
-int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
-bool redrawDue = true;      // the window must be drawn again from the texture
-bool cursorOn = true;       // the blink's phase
-bool blinking = false;
-TimePoint nextBlink{};
-std::string shownName;
-int hostButtons = 0;    // PC bits, as the button events left them
-bool dropText = false;  // the press just decoded drops its text (Ctrl, Alt, a keypad digit)
-std::deque<std::string> typedKeys;
-std::function<void(KeyWait)> onWait;
-bool entryWaits = false;     // an entry line waits: paste types into it
-bool questionShown = false;  // the question before a close is over the picture
-std::string questionName;    // the document it asks about
+std::function<void(KeyWait)> onWait;  // the tests' hook: set before an open, kept across it
 
 // End signals come in on the main thread (the process layer notes them),
 // where they also cut a blocking read short. A thread of ours, started with
@@ -117,7 +136,7 @@ std::string noDisplayMessage() {
 // it would wait on the dead connection for ever.
 void endWithDisplayGone() {
 #ifndef _WIN32
-    if (!window) return;
+    if (!win.window) return;
     runInvoluntaryEndWork();
     _exit(128 + SIGHUP);
 #endif
@@ -143,7 +162,7 @@ LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARA
 void subclassWindow() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+    if (!SDL_GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
     sdlWindowProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSessionEnd)));
 }
@@ -157,21 +176,21 @@ void subclassWindow() {
 
 void draw() {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    SDL_GetRendererOutputSize(win.renderer, &width, &height);
     PictureRect rect = pictureRect(width, height);
-    SDL_SetRenderDrawColor(renderer, palette[0] >> 16, palette[0] >> 8 & 0xFF, palette[0] & 0xFF, 255);
-    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(win.renderer, palette[0] >> 16, palette[0] >> 8 & 0xFF, palette[0] & 0xFF, 255);
+    SDL_RenderClear(win.renderer);
     SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &target);
 }
 
 void makeTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-    texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
-    if (!texture) fail("cannot make the window's picture");
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    wholeFrameDue = true;
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
+                                    screenHeight);
+    if (!win.texture) fail("cannot make the window's picture");
+    SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+    win.wholeFrameDue = true;
 }
 
 void showTitle() {
@@ -179,36 +198,34 @@ void showTitle() {
     std::string note = documentNote();
     for (size_t at; (at = note.find('\n')) != std::string::npos;) note.replace(at, 1, "; ");
     std::string title = windowTitle(documentName(), documentChanged(), note);
-    if (title == shownName) return;
-    shownName = title;
-    SDL_SetWindowTitle(window, title.c_str());
+    if (title == win.shownName) return;
+    win.shownName = title;
+    SDL_SetWindowTitle(win.window, title.c_str());
 }
 
 // Without a window manager SDL's full screen changes only SDL's idea of the
 // window's size, not the window: the window then covers its screen itself,
 // and Alt+Enter puts it back where it was.
-bool screenCovered = false;
-SDL_Rect beforeCovering{};
 
 bool coverScreen() {
     SDL_Rect screen;
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return false;
-    SDL_GetWindowPosition(window, &beforeCovering.x, &beforeCovering.y);
-    SDL_GetWindowSize(window, &beforeCovering.w, &beforeCovering.h);
-    SDL_SetWindowPosition(window, screen.x, screen.y);
-    SDL_SetWindowSize(window, screen.w, screen.h);
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &screen) != 0) return false;
+    SDL_GetWindowPosition(win.window, &win.beforeCovering.x, &win.beforeCovering.y);
+    SDL_GetWindowSize(win.window, &win.beforeCovering.w, &win.beforeCovering.h);
+    SDL_SetWindowPosition(win.window, screen.x, screen.y);
+    SDL_SetWindowSize(win.window, screen.w, screen.h);
     return true;
 }
 
 void uncoverScreen() {
-    SDL_SetWindowSize(window, beforeCovering.w, beforeCovering.h);
-    SDL_SetWindowPosition(window, beforeCovering.x, beforeCovering.y);
+    SDL_SetWindowSize(win.window, win.beforeCovering.w, win.beforeCovering.h);
+    SDL_SetWindowPosition(win.window, win.beforeCovering.x, win.beforeCovering.y);
 }
 
 // Pasted text, typed into the entry that waits.
 void paste(char* text) {
     if (!text) return;
-    for (const std::string& key : pasteKeys(text)) typedKeys.push_back(key);
+    for (const std::string& key : pasteKeys(text)) win.typedKeys.push_back(key);
     SDL_free(text);
 }
 
@@ -240,11 +257,11 @@ void openAtFittingSize() {
     SDL_Rect room{0, 0, screenWidth, screenHeight};
     bool known = SDL_GetDisplayUsableBounds(0, &room) == 0;
     int scale = known ? openingScale(room.w, room.h) : 1;
-    window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
-                              screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    win.window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                                  screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     // A frame larger than any window manager draws would not change the
     // scale: nothing to wait for.
-    if (!window || !known || openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
+    if (!win.window || !known || openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
     // The window manager tells its frame as it takes the window on: by the
     // time the window is mapped, or a moment later. Without one there is no
     // frame, and the wait ends empty.
@@ -252,34 +269,34 @@ void openAtFittingSize() {
     TimePoint until = consoleNow() + std::chrono::milliseconds(frameWaitMs);
     for (;;) {
         SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+        if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0) return;
         if (top + left + bottom + right > 0 || consoleNow() >= until) break;
         SDL_Delay(5);
     }
     int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
     if (framed == scale) return;
-    SDL_SetWindowSize(window, screenWidth * framed, screenHeight * framed);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowSize(win.window, screenWidth * framed, screenHeight * framed);
+    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void toggleFullScreen() {
-    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
-    if (screenCovered) {
+    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN;
+    if (win.screenCovered) {
         uncoverScreen();
-        screenCovered = false;
-    } else if (!full && !windowManagerPresent(window)) {
-        screenCovered = coverScreen();
+        win.screenCovered = false;
+    } else if (!full && !windowManagerPresent(win.window)) {
+        win.screenCovered = coverScreen();
     } else {
-        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    redrawDue = true;
+    win.redrawDue = true;
 }
 
 // A window point as a picture pixel, through the scale and the letterbox.
 void toPicture(int pointX, int pointY, int& x, int& y) {
     int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
-    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
-    SDL_GetWindowSize(window, &windowW, &windowH);
+    SDL_GetRendererOutputSize(win.renderer, &outputW, &outputH);
+    SDL_GetWindowSize(win.window, &windowW, &windowH);
     double perPointX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1;
     double perPointY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1;
     pointToPicture(pictureRect(outputW, outputH), perPointX, perPointY, pointX, pointY, x, y);
@@ -288,7 +305,7 @@ void toPicture(int pointX, int pointY, int& x, int& y) {
 HostEvent mouseEvent(int pointX, int pointY, int pressed) {
     HostEvent event;
     event.kind = HostEvent::mouseReport;
-    event.buttons = hostButtons;
+    event.buttons = win.hostButtons;
     event.pressed = pressed;
     toPicture(pointX, pointY, event.x, event.y);
     return event;
@@ -299,27 +316,27 @@ HostEvent keyEvent(const std::string& key) {
     event.kind = HostEvent::keyPressed;
     event.key = key;
     // Typing shows the cursor at once; it blinks again from there.
-    if (blinking) {
-        if (!cursorOn) cursorDue = true;
-        cursorOn = true;
-        nextBlink = consoleNow() + blinkHalf;
+    if (win.blinking) {
+        if (!win.cursorOn) win.cursorDue = true;
+        win.cursorOn = true;
+        win.nextBlink = consoleNow() + blinkHalf;
     }
     return event;
 }
 
 // What an event means to the console: true with the event to hand over.
 bool translate(const SDL_Event& sdl, HostEvent& event) {
-    bool afterCtrlOrAlt = dropText;
-    dropText = false;
+    bool afterCtrlOrAlt = win.dropText;
+    win.dropText = false;
     switch (sdl.type) {
     case SDL_KEYDOWN: {
-        if (entryWaits && isPasteKey(sdl.key.keysym)) {
-            dropText = true;
+        if (win.entryWaits && isPasteKey(sdl.key.keysym)) {
+            win.dropText = true;
             paste(SDL_GetClipboardText());
             return false;
         }
         KeyPress press = decodeKeyDown(sdl.key.keysym);
-        dropText = press.dropText;
+        win.dropText = press.dropText;
         if (press.toggleFullScreen) {
             if (!sdl.key.repeat) toggleFullScreen();
             return false;
@@ -330,11 +347,11 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
     }
     case SDL_TEXTINPUT:
         if (afterCtrlOrAlt) return false;
-        for (const std::string& key : decodeTextInput(sdl.text.text)) typedKeys.push_back(key);
+        for (const std::string& key : decodeTextInput(sdl.text.text)) win.typedKeys.push_back(key);
         return false;
     case SDL_MOUSEMOTION:
         // The buttons as SDL holds them: a release that went astray is over.
-        hostButtons = pcButtons(sdl.motion.state);
+        win.hostButtons = pcButtons(sdl.motion.state);
         event = mouseEvent(sdl.motion.x, sdl.motion.y, 0);
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -342,8 +359,8 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         int bit = pcButton(sdl.button.button);
         if (bit == 0) return false;
         bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
-        if (down && bit == 4 && entryWaits) pasteSelection();
-        hostButtons = down ? hostButtons | bit : hostButtons & ~bit;
+        if (down && bit == 4 && win.entryWaits) pasteSelection();
+        win.hostButtons = down ? win.hostButtons | bit : win.hostButtons & ~bit;
         event = mouseEvent(sdl.button.x, sdl.button.y, down ? bit : 0);
         return true;
     }
@@ -353,15 +370,15 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         int x = 0, y = 0;
         toPicture(sdl.wheel.mouseX, sdl.wheel.mouseY, x, y);
         std::string key = mouseWheelKey(-notches, x, y);
-        for (int i = 0; !key.empty() && i < std::min(std::abs(notches), 16); ++i) typedKeys.push_back(key);
+        for (int i = 0; !key.empty() && i < std::min(std::abs(notches), 16); ++i) win.typedKeys.push_back(key);
         return false;
     }
     case SDL_WINDOWEVENT:
         switch (sdl.window.event) {
         case SDL_WINDOWEVENT_CLOSE: event.kind = HostEvent::closeRequest; return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (hostButtons == 0) return false;
-            hostButtons = 0;
+            if (win.hostButtons == 0) return false;
+            win.hostButtons = 0;
             event.kind = HostEvent::focusLost;
             return true;
         case SDL_WINDOWEVENT_SHOWN:
@@ -369,7 +386,7 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: redrawDue = true; return false;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: win.redrawDue = true; return false;
         default: return false;
         }
     case SDL_QUIT: event.kind = HostEvent::closeRequest; return true;
@@ -381,7 +398,7 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         return true;
     case SDL_DROPTEXT: SDL_free(sdl.drop.file); return false;
     case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
-    case SDL_RENDER_TARGETS_RESET: redrawDue = true; return false;
+    case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; return false;
     default: return false;  // our wake-up among them: the signal is seen at the loop's top
     }
 }
@@ -389,7 +406,8 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
 }  // namespace
 
 void backendOpen() {
-    if (window) return;
+    if (win.window) return;
+    resetWindowState();
     processStart();
     SignalsHeld held;
     startWakeUps();
@@ -417,25 +435,16 @@ void backendOpen() {
     }
     wakeEvent = SDL_RegisterEvents(1);
     openAtFittingSize();
-    if (!window) fail("cannot open a window");
+    if (!win.window) fail("cannot open a window");
 #ifdef _WIN32
     subclassWindow();
 #endif
     // Smaller, nearest-neighbour scaling would drop whole pixel lines.
-    SDL_SetWindowMinimumSize(window, screenWidth, screenHeight);
+    SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
     // No vsync: a key's frame goes out at once.
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) fail("cannot draw in the window");
+    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (!win.renderer) fail("cannot draw in the window");
     makeTexture();
-    redrawDue = true;
-    cursorOn = true;
-    blinking = false;
-    cursorDue = false;
-    cursorRowShown = 0;
-    shownName.clear();
-    hostButtons = 0;
-    dropText = false;
-    typedKeys.clear();
     {
         std::lock_guard<std::mutex> guard(openLock);
         sdlReady = true;
@@ -447,40 +456,36 @@ void backendOpen() {
 void backendClose() {
     {
         std::lock_guard<std::mutex> guard(openLock);
-        bool open = sdlReady || window;
+        bool open = sdlReady || win.window;
         sdlReady = false;
         if (!open) {
             processStop();
             return;
         }
     }
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    screenCovered = false;
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    if (win.renderer) SDL_DestroyRenderer(win.renderer);
+    if (win.window) SDL_DestroyWindow(win.window);
+    resetWindowState();
     SDL_Quit();
-    typedKeys.clear();
     processStop();
 }
 
 void backendPresent() {
-    if (!window) return;
+    if (!win.window) return;
     showTitle();
     // The rows to make again: those the model changed, and the cursor's old
     // and new rows when it moved or blinked.
     std::array<bool, screenRows> due = display.rowChanged;
-    if (wholeFrameDue || questionShown) due.fill(true);
-    if (display.cursorChanged || cursorDue) {
+    if (win.wholeFrameDue || win.questionShown) due.fill(true);
+    if (display.cursorChanged || win.cursorDue) {
         int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
-        due[cursorRowShown] = due[row] = true;
-        cursorRowShown = row;
+        due[win.cursorRowShown] = due[row] = true;
+        win.cursorRowShown = row;
     }
     if (std::find(due.begin(), due.end(), true) != due.end()) {
-        renderFrame(display, cursorOn, frame);
-        if (questionShown) drawSaveQuestion(frame, questionName);
+        renderFrame(display, win.cursorOn, frame);
+        if (win.questionShown) drawSaveQuestion(frame, win.questionName);
         for (int first = 0; first < screenRows; ++first) {
             if (!due[first]) continue;
             int end = first;
@@ -489,43 +494,43 @@ void backendPresent() {
             size_t to = static_cast<size_t>(end) * cellHeight * screenWidth;
             for (size_t i = from; i < to; ++i) pixels[i] = 0xFF000000 | palette[frame[i] & 15];
             SDL_Rect rows{0, first * cellHeight, screenWidth, (end - first) * cellHeight};
-            SDL_UpdateTexture(texture, &rows, &pixels[from], screenWidth * sizeof(pixels[0]));
+            SDL_UpdateTexture(win.texture, &rows, &pixels[from], screenWidth * sizeof(pixels[0]));
             first = end;
         }
-        redrawDue = true;
+        win.redrawDue = true;
     }
     display.rowChanged.fill(false);
     display.cursorChanged = false;
-    wholeFrameDue = cursorDue = false;
-    if (redrawDue) {
+    win.wholeFrameDue = win.cursorDue = false;
+    if (win.redrawDue) {
         draw();
-        SDL_RenderPresent(renderer);
-        redrawDue = false;
+        SDL_RenderPresent(win.renderer);
+        win.redrawDue = false;
     }
 }
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
-    if (!window) throw ProgramEnd{1, "the window is not open"};
-    entryWaits = wait == KeyWait::entry;
+    if (!win.window) throw ProgramEnd{1, "the window is not open"};
+    win.entryWaits = wait == KeyWait::entry;
     bool blink = wait == KeyWait::entry && display.cursorVisible;
-    if (blink != blinking) {
-        blinking = blink;
-        cursorOn = true;
-        nextBlink = consoleNow() + blinkHalf;
-        cursorDue = true;
+    if (blink != win.blinking) {
+        win.blinking = blink;
+        win.cursorOn = true;
+        win.nextBlink = consoleNow() + blinkHalf;
+        win.cursorDue = true;
     }
     backendPresent();
     SDL_ShowCursor(mousePointerShown() ? SDL_ENABLE : SDL_DISABLE);
     if (onWait) onWait(wait);
     for (;;) {
         if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
-        if (!typedKeys.empty()) {
-            HostEvent event = keyEvent(typedKeys.front());
-            typedKeys.pop_front();
+        if (!win.typedKeys.empty()) {
+            HostEvent event = keyEvent(win.typedKeys.front());
+            win.typedKeys.pop_front();
             return event;
         }
         std::optional<TimePoint> until = deadline;
-        if (blinking && (!until || nextBlink < *until)) until = nextBlink;
+        if (win.blinking && (!until || win.nextBlink < *until)) until = win.nextBlink;
         SDL_Event sdl;
         int got = until ? SDL_WaitEventTimeout(&sdl, millisecondsUntil(*until)) : SDL_WaitEvent(&sdl);
         if (got) {
@@ -537,10 +542,10 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         }
         if (!until) throw ProgramEnd{1, std::string("the window's events: ") + SDL_GetError()};
         TimePoint now = consoleNow();
-        if (blinking && now >= nextBlink) {
-            cursorOn = !cursorOn;
-            nextBlink = now + blinkHalf;
-            cursorDue = true;
+        if (win.blinking && now >= win.nextBlink) {
+            win.cursorOn = !win.cursorOn;
+            win.nextBlink = now + blinkHalf;
+            win.cursorDue = true;
             backendPresent();
         }
         if (deadline && now >= *deadline) return HostEvent{};
@@ -548,14 +553,14 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
 }
 
 bool backendMouseEnable() {
-    if (!window) return false;
+    if (!win.window) return false;
     // The driver starts where the host's pointer is, when it is over the
     // picture, else in the centre. SDL learns that the pointer is over the
     // window from the window system's events: those that have come count.
     SDL_PumpEvents();
     int pointX = 0, pointY = 0, x = 0, y = 0;
     SDL_GetMouseState(&pointX, &pointY);
-    if (SDL_GetMouseFocus() == window) {
+    if (SDL_GetMouseFocus() == win.window) {
         toPicture(pointX, pointY, x, y);
         if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
             mouseDriver.x = x;
@@ -566,24 +571,24 @@ bool backendMouseEnable() {
 }
 
 void backendRepaintAll() {
-    wholeFrameDue = true;
-    redrawDue = true;
+    win.wholeFrameDue = true;
+    win.redrawDue = true;
 }
 
 void windowOnWait(std::function<void(KeyWait)> hook) { onWait = std::move(hook); }
 
-SDL_Window* windowHandle() { return window; }
+SDL_Window* windowHandle() { return win.window; }
 
 std::vector<uint32_t> windowReadBack(int& width, int& height) {
     width = height = 0;
     std::vector<uint32_t> out;
-    if (!window) return out;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    if (!win.window) return out;
+    SDL_GetRendererOutputSize(win.renderer, &width, &height);
     out.resize(static_cast<size_t>(width) * height);
     draw();
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) != 0) out.clear();
+    if (SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) != 0) out.clear();
     for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
-    redrawDue = true;
+    win.redrawDue = true;
     return out;
 }
 
@@ -592,14 +597,14 @@ namespace {
 // The question over the picture while it lives, the picture as it was after.
 struct QuestionShown {
     explicit QuestionShown(const std::string& name) {
-        questionShown = true;
-        questionName = name;
+        win.questionShown = true;
+        win.questionName = name;
         backendPresent();
     }
     ~QuestionShown() {
-        questionShown = false;
-        wholeFrameDue = true;
-        if (window) backendPresent();
+        win.questionShown = false;
+        win.wholeFrameDue = true;
+        if (win.window) backendPresent();
     }
     QuestionShown(const QuestionShown&) = delete;
     QuestionShown& operator=(const QuestionShown&) = delete;
@@ -624,7 +629,7 @@ std::optional<SaveAnswer> answerKey(const SDL_Keysym& keysym) {
 // window manager's ping answered and an end signal taken as always. A button
 // answers when it is let go over the button it was pressed on.
 SaveAnswer backendAskToSave(const std::string& name) {
-    if (!window) return SaveAnswer::cancel;
+    if (!win.window) return SaveAnswer::cancel;
     QuestionShown shown(name);
     SDL_ShowCursor(SDL_ENABLE);
     if (onWait) onWait(KeyWait::entry);
@@ -657,10 +662,10 @@ SaveAnswer backendAskToSave(const std::string& name) {
         case SDL_QUIT: return SaveAnswer::cancel;  // a second close request
         case SDL_WINDOWEVENT:
             if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) return SaveAnswer::cancel;
-            redrawDue = true;
+            win.redrawDue = true;
             break;
         case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
-        case SDL_RENDER_TARGETS_RESET: redrawDue = true; break;
+        case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; break;
         default: break;
         }
         backendPresent();
