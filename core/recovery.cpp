@@ -25,7 +25,7 @@ constexpr int recoveryNames = 1000;
 std::string recoveryBase() {
     std::string base = missionFileName();
     base.resize(base.size() - 4);
-    if (base.empty() || base.back() == '/') base += "None";
+    if (fileNameStart(base) == base.size()) base += "None";
     return base;
 }
 
@@ -33,10 +33,10 @@ std::string recoveryName(const std::string& base, int n) {
     return base + (n == 0 ? std::string(".save.msn") : ".save." + std::to_string(n) + ".msn");
 }
 
-std::string lastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string lastPart(const std::string& path) { return path.substr(fileNameStart(path)); }
 
 std::string absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (pathIsAbsolute(path)) return path;
     std::string here = currentDirectory();
     return here.empty() ? path : here + "/" + path;
 }
@@ -46,15 +46,15 @@ std::string absolute(const std::string& path) {
 // as the editor's case-blind open would find that one instead.
 std::string writeAtFreeName(const std::string& base, const std::string& bytes, int& error) {
     // The folder as the mission's own lookup finds it, whatever its case.
-    size_t slash = base.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : findDirectoryCaseBlind(base.substr(0, slash + 1));
-    if (slash != std::string::npos && folder.empty()) {
+    size_t start = fileNameStart(base);
+    std::string folder = start == 0 ? "" : findDirectoryCaseBlind(base.substr(0, start));
+    if (start != 0 && folder.empty()) {
         error = ENOENT;
         return "";
     }
-    std::string name = folder.empty()         ? base
-                       : folder.back() == '/' ? folder + base.substr(slash + 1)
-                                              : folder + "/" + base.substr(slash + 1);
+    std::string name = folder.empty()                           ? base
+                       : fileNameStart(folder) == folder.size() ? folder + base.substr(start)
+                                                                : folder + "/" + base.substr(start);
     for (int n = 0; n < recoveryNames; ++n) {
         std::string path = recoveryName(name, n);
         if (!findAnyCaseBlind(path).empty()) continue;

@@ -25,6 +25,17 @@ inline size_t fileNameStart(std::string_view path) {
     return last == std::string_view::npos || last < start ? start : last + 1;
 }
 
+// Whether a path names its place from the top ("/x"; on Windows also "\x",
+// "C:\x" and "C:/x"), not from the current directory.
+inline bool pathIsAbsolute(std::string_view path) {
+#ifdef _WIN32
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+    return !path.empty() && (path[0] == '\\' || path[0] == '/');
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
 // Names between code page 437 and the system's character set, the locale's:
 // under UTF-8 each character as itself, the upper half of the code page as
 // the characters it shows and ASCII (control codes too) as ASCII; under any
