@@ -418,6 +418,12 @@ void backendOpen() {
     // A pass due at once takes what has come, also what came after SDL last
     // gathered its input; every wait hands over at most one event anyway.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+#ifdef _WIN32
+    // Measured under wine, SDL's software renderer shows the first picture
+    // several times sooner than Direct3D or OpenGL, and a key's frame no
+    // later. The user's SDL_RENDER_DRIVER still wins over this hint.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+#endif
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
