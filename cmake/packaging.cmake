@@ -152,15 +152,54 @@ function(msnedit_deb_package)
   endif()
 endfunction()
 
+# The installer: 64-bit and Unicode (a 32-bit one cannot run where wine has no
+# 32-bit side), one piece (CPack's components become NSIS identifiers, where
+# "-" is not allowed), under Program Files, with a Start menu entry, the .msn
+# file association and an uninstaller; cmake/windows-installer.nsh holds the
+# NSIS commands of its own.
+macro(msnedit_nsis_installer)
+  set(CPACK_MONOLITHIC_INSTALL ON)
+  set(CPACK_PACKAGE_VENDOR msnedit)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY msnedit)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY msnedit)
+  set(CPACK_NSIS_PACKAGE_NAME msnedit)
+  set(CPACK_NSIS_DISPLAY_NAME msnedit)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_NSIS_MUI_ICON ${windows_icon})
+  set(CPACK_NSIS_MUI_UNIICON ${windows_icon})
+  set(CPACK_NSIS_INSTALLED_ICON_NAME msnedit-window.exe)
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+  # No removal of an older version first: where its folder is gone, CPack's
+  # script asks about the failure even when silent (/S), and waits for good.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"${PROJECT_SOURCE_DIR}/cmake/windows-installer.nsh\"")
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro msnedit_start_menu")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\msnedit.lnk\"")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro msnedit_associate")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro msnedit_unassociate")
+  set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+  set(CPACK_NSIS_EXECUTABLE ${MSNEDIT_MAKENSIS})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/windows-cpack.cmake)
+endmacro()
+
 function(msnedit_write_packages)
-  # On Windows one zip: `cmake --build --preset windows --target package`.
+  # On Windows a zip and an installer, with the same files:
+  # `cmake --build --preset windows --target package`.
   if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_NAME msnedit-window)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
     set(CPACK_PACKAGE_FILE_NAME msnedit-window-${PROJECT_VERSION}-windows-x64)
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
     set(CPACK_STRIP_FILES ON)
+    # The values below reach the NSIS script as they are written here.
+    set(CPACK_VERBATIM_VARIABLES ON)
+    find_program(MSNEDIT_MAKENSIS makensis)
+    if(MSNEDIT_MAKENSIS)
+      list(APPEND CPACK_GENERATOR NSIS64)
+      msnedit_nsis_installer()
+    else()
+      message(STATUS "makensis not found (package nsis): the package target makes the zip alone")
+    endif()
     include(CPack)
     return()
   endif()

@@ -1,0 +1,129 @@
+# The installer under wine, in a real X server: installed silently (/S), it
+# puts the program under Program Files with a Start menu entry and the .msn
+# association; a mission in another folder opened through that association
+# (as a double-click does) starts the installed program in the mission's
+# folder, whose levels its catalogue lists and where F2 saves; the silent
+# uninstaller leaves neither the folder, the entry nor the registry keys.
+# Usage: bash installer_test.sh BUILD_DIR (after its package target)
+set -euo pipefail
+
+build=$(realpath "$1")
+source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
+wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
+installers=("$build"/msnedit-window-*-windows-x64-setup.exe)
+installer=${installers[0]}
+drive_c="$build/wine/drive_c"
+install_dir="$drive_c/Program Files/msnedit"
+menu_entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
+scratch=$(mktemp -d)
+xvfb_pid=""
+editor_pid=""
+cleanup() {
+    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
+    "${wine_run[@]}" --stop
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    cd /
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+cd "$scratch"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+[ -f "$installer" ] || fail "no installer in $build"
+# A key's values, and its status: 1 where it is missing (wine's reg then
+# says so on stdout).
+reg() {
+    local out
+    out=$(WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg query "$@" 2>/dev/null) || return 1
+    printf '%s\n' "$out" | tr -d '\r'
+}
+
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s display.txt ] && break
+    sleep 0.05
+done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(cat display.txt)"
+"${wine_run[@]}" --stop
+"${wine_run[@]}" --start
+# What an earlier run that failed half-way left.
+rm -rf "$install_dir" "$(dirname "$menu_entry")"
+for key in 'HKLM\Software\msnedit' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit'; do
+    WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg delete "$key" /f >/dev/null 2>&1 || true
+done
+
+"${wine_run[@]}" "$installer" /S || fail "the installer failed"
+for file in msnedit-window.exe Uninstall.exe README.md LICENSE notices/SDL2-LICENSE.txt notices/font-copyright \
+    notices/mingw-w64-copyright notices/gcc-runtime-copyright; do
+    [ -f "$install_dir/$file" ] || fail "not installed: $file"
+done
+[ -f "$menu_entry" ] || fail "no Start menu entry"
+# The entry starts in the user's Documents, not in Program Files.
+strings -el "$menu_entry" | grep -qx '%USERPROFILE%\\Documents' || fail "the Start menu entry starts in: $(strings -el "$menu_entry")"
+[[ "$(reg 'HKLM\Software\Classes\.msn' /ve)" == *msnedit.mission* ]] || fail "no .msn association"
+[[ "$(reg 'HKLM\Software\Classes\msnedit.mission\shell\open\command' /ve)" == *'C:\Program Files\msnedit\msnedit-window.exe" "%1"'* ]] ||
+    fail "open command: $(reg 'HKLM\Software\Classes\msnedit.mission\shell\open\command' /ve)"
+[[ "$(reg 'HKLM\Software\Classes\msnedit.mission\DefaultIcon' /ve)" == *'msnedit-window.exe,0'* ]] || fail "no icon"
+
+# A mission without levels in a folder of its own, opened from elsewhere.
+mkdir campaign elsewhere
+printf 'x' >campaign/alpha.rdl
+printf 'x' >campaign/beta.rdl
+printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >campaign/campaign.msn
+cd elsewhere
+WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/campaign/campaign.msn" 2>../stderr ||
+    fail "start: $(cat ../stderr)"
+for _ in $(seq 300); do
+    window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+done
+[ -n "$window" ] || fail "no window"
+editor_pid=$(pgrep -f 'Program Files/msnedit/msnedit-window.exe' | head -1 || true)
+name=$(xdotool getwindowname "$window")
+[ "$name" = "CAMPAIGN.msn - msnedit" ] || fail "title '$name'"
+xdotool windowfocus "$window"
+# The catalogue's first level (the mission's folder's) into slot 1; F2.
+xdotool key Tab Return
+sleep 0.2
+xdotool key F2
+for _ in $(seq 100); do
+    grep -q alpha.rdl ../campaign/campaign.msn && break
+    sleep 0.05
+done
+grep -q '^alpha.rdl' ../campaign/campaign.msn || fail "saved: $(od -c ../campaign/campaign.msn)"
+[ -z "$(ls)" ] || fail "files where it was started from: $(ls)"
+xdotool key q
+for _ in $(seq 200); do
+    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
+    sleep 0.05
+done
+cd ..
+
+# The uninstaller copies itself away and returns at once: wait for what it
+# removes.
+"${wine_run[@]}" "$install_dir/Uninstall.exe" /S || fail "the uninstaller failed"
+left() {
+    [ -e "$install_dir" ] && echo "the folder: $(find "$install_dir")"
+    [ -e "$(dirname "$menu_entry")" ] && echo "the Start menu entry"
+    for key in 'HKLM\Software\Classes\.msn' 'HKLM\Software\Classes\msnedit.mission' 'HKCR\.msn' \
+        'HKLM\Software\msnedit' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit'; do
+        reg "$key" >/dev/null && echo "the registry key $key"
+    done
+    return 0
+}
+for _ in $(seq 200); do
+    [ -e "$install_dir" ] || break
+    sleep 0.1
+done
+for _ in $(seq 10); do
+    [ -z "$(left)" ] && break
+    sleep 0.2
+done
+[ -z "$(left)" ] || fail "the uninstaller left $(left)"
+echo "installer test passed"
