@@ -163,7 +163,14 @@ Piece makePiece(const uint8_t*& data, const uint8_t* end, bool utf8) {
     }
     case 6: {  // a byte that begins no character, dropped alone
         static const uint8_t bad[] = {0x80, 0x9B, 0xBF, 0xC0, 0xC1, 0xF5, 0xFE, 0xFF};
-        if (!utf8) return makePiece(data, end, utf8);
+        // Without UTF-8 every byte is a character: a plain one stands in
+        // (not another piece in its place, whose choice could recurse as
+        // deep as the input is long).
+        if (!utf8) {
+            piece.bytes = "a";
+            piece.expected = keyOf(piece.bytes);
+            break;
+        }
         piece.bytes = std::string(1, static_cast<char>(bad[take() % sizeof bad]));
         break;
     }
