@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "console/process.h"
 #include "files/files.h"
+#include "files/text_lines.h"
 
 // ---- Directory search and lookup ----------------------------------------------
 
@@ -199,22 +200,6 @@ std::string fileErrorMessage(int error) {
 
 namespace {
 
-constexpr size_t chunkSize = 64 * 1024;
-// Shorter lines grow by doubling, which costs little at their size; a longer
-// one has the rest of its length looked up (read twice) and is reserved once.
-constexpr size_t lookAheadFrom = 1024 * 1024;
-constexpr char ctrlZ = 26;
-
-// The bytes that end a run of plain line text, as a table: one look per
-// byte instead of four comparisons.
-constexpr std::array<bool, 256> runEnders = [] {
-    std::array<bool, 256> table{};
-    for (char byte : {'\0', '\r', '\n', ctrlZ}) table[static_cast<unsigned char>(byte)] = true;
-    return table;
-}();
-
-bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
-
 FileIdentity identityOf(const struct stat& st) {
     FileIdentity identity;
     identity.known = identity.exists = true;
@@ -235,39 +220,7 @@ ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
     }
 }
 
-// Makes sure an unread byte waits in the buffer, unless the data is done.
-bool fillBuffer(TextInput& file) {
-    while (file.position >= file.filled) {
-        if (file.ended) return false;
-        ssize_t got = file.fd < 0 ? 0 : readChunk(file.fd, file.chunk.data(), file.chunk.size(), 0, false);
-        if (got < 0) file.error = fileErrorMessage(errno);
-        if (got <= 0) {
-            file.ended = true;
-            return false;
-        }
-        file.offset += got;
-        file.data = file.chunk.data();
-        file.position = 0;
-        file.filled = static_cast<size_t>(got);
-    }
-    return true;
-}
-
-// The next byte that counts (NULs are dropped), left unread; false at the end.
-bool peekByte(TextInput& file, char& byte) {
-    while (fillBuffer(file)) {
-        byte = file.data[file.position];
-        if (byte == ctrlZ) {
-            // Nothing after Ctrl-Z is read, however much follows.
-            file.ended = true;
-            file.position = file.filled;
-            return false;
-        }
-        if (byte != 0) return true;
-        ++file.position;
-    }
-    return false;
-}
+}  // namespace
 
 // A long line that runs on past the buffer: in a regular file its remaining
 // length is looked up first, so that the line's memory is taken once at its
@@ -279,23 +232,18 @@ void reserveRestOfLine(TextInput& file, std::string& line) {
     size_t length = 0;
     for (off_t at = file.offset;;) {
         ssize_t got = readChunk(file.fd, ahead.data(), ahead.size(), at, true);
-        if (got <= 0) break;
-        size_t n = static_cast<size_t>(got);
-        size_t i = 0;
-        while (i < n && !endsRun(ahead[i])) ++i;
-        length += i;
-        // A NUL only interrupts the run; a line end or Ctrl-Z ends the line.
-        while (i < n && ahead[i] == 0) {
-            ++i;
-            while (i < n && !endsRun(ahead[i])) ++i, ++length;
-        }
-        if (i < n) break;
+        if (got <= 0 || countRestOfLine(ahead.data(), static_cast<size_t>(got), length)) break;
         at += got;
     }
     line.reserve(line.size() + length);
 }
 
-}  // namespace
+long long readNextChunk(TextInput& file) {
+    if (file.fd < 0) return 0;
+    ssize_t got = readChunk(file.fd, file.chunk.data(), file.chunk.size(), 0, false);
+    if (got < 0) file.error = fileErrorMessage(errno);
+    return got;
+}
 
 std::string openTextFile(TextInput& file, const std::string& name) {
     file = TextInput{};
@@ -319,52 +267,6 @@ std::string openTextFile(TextInput& file, const std::string& name) {
     file.chunk.resize(chunkSize);
     file.data = file.chunk.data();
     return "";
-}
-
-void openTextBytes(TextInput& file, std::string_view bytes) {
-    file = TextInput{};
-    file.data = bytes.data();
-    file.filled = bytes.size();
-}
-
-bool textFileEnded(TextInput& file) {
-    char byte;
-    return !peekByte(file, byte);
-}
-
-bool readTextLine(TextInput& file, std::string& line) {
-    line.clear();
-    char byte;
-    if (!peekByte(file, byte)) return false;
-    bool looked = false;
-    while (fillBuffer(file)) {
-        // Copy the plain run in one go: a line can be megabytes long.
-        const char* start = file.data + file.position;
-        const char* end = file.data + file.filled;
-        const char* stop = start;
-        while (stop < end && !endsRun(*stop)) ++stop;
-        line.append(start, stop);
-        file.position += static_cast<size_t>(stop - start);
-        if (stop == end) {
-            if (!looked && line.size() >= lookAheadFrom) {
-                reserveRestOfLine(file, line);
-                looked = true;
-            }
-            continue;
-        }
-        if (*stop == 0) {
-            ++file.position;
-        } else if (*stop == ctrlZ) {
-            file.ended = true;
-            file.position = file.filled;
-            return true;
-        } else {
-            ++file.position;
-            if (*stop == '\r' && peekByte(file, byte) && byte == '\n') ++file.position;
-            return true;
-        }
-    }
-    return true;
 }
 
 void closeTextFile(TextInput& file) {

@@ -17,6 +17,7 @@
 #include "console/process.h"
 #include "console/utf8.h"
 #include "files/files.h"
+#include "files/text_lines.h"
 
 // ---- Names -----------------------------------------------------------------------
 
@@ -298,20 +299,6 @@ std::string fileErrorMessage(int error) {
 
 namespace {
 
-constexpr size_t chunkSize = 64 * 1024;
-// Shorter lines grow by doubling, which costs little at their size; a longer
-// one has the rest of its length looked up (read twice) and is reserved once.
-constexpr size_t lookAheadFrom = 1024 * 1024;
-constexpr char ctrlZ = 26;
-
-constexpr std::array<bool, 256> runEnders = [] {
-    std::array<bool, 256> table{};
-    for (char byte : {'\0', '\r', '\n', ctrlZ}) table[static_cast<unsigned char>(byte)] = true;
-    return table;
-}();
-
-bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
-
 FileIdentity identityOf(HANDLE handle) {
     FileIdentity identity;
     identity.known = true;
@@ -355,37 +342,7 @@ long long readChunk(HANDLE handle, char* into, size_t size, DWORD& error) {
     return got;
 }
 
-bool fillBuffer(TextInput& file) {
-    while (file.position >= file.filled) {
-        if (file.ended) return false;
-        DWORD error = 0;
-        long long got = file.handle ? readChunk(file.handle, file.chunk.data(), file.chunk.size(), error) : 0;
-        if (got < 0) file.error = fileErrorMessage(static_cast<int>(error));
-        if (got <= 0) {
-            file.ended = true;
-            return false;
-        }
-        file.offset += got;
-        file.data = file.chunk.data();
-        file.position = 0;
-        file.filled = static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool peekByte(TextInput& file, char& byte) {
-    while (fillBuffer(file)) {
-        byte = file.data[file.position];
-        if (byte == ctrlZ) {
-            file.ended = true;
-            file.position = file.filled;
-            return false;
-        }
-        if (byte != 0) return true;
-        ++file.position;
-    }
-    return false;
-}
+}  // namespace
 
 // A long line's remaining length, looked up ahead so that its memory is
 // taken once; the file's position is put back afterwards.
@@ -396,22 +353,23 @@ void reserveRestOfLine(TextInput& file, std::string& line) {
     for (;;) {
         DWORD error = 0;
         long long got = readChunk(file.handle, ahead.data(), ahead.size(), error);
-        if (got <= 0) break;
-        size_t n = static_cast<size_t>(got);
-        size_t i = 0;
-        while (i < n && !endsRun(ahead[i])) ++i;
-        length += i;
-        while (i < n && ahead[i] == 0) {
-            ++i;
-            while (i < n && !endsRun(ahead[i])) ++i, ++length;
-        }
-        if (i < n) break;
+        if (got <= 0 || countRestOfLine(ahead.data(), static_cast<size_t>(got), length)) break;
     }
     LARGE_INTEGER back;
     back.QuadPart = file.offset;
     SetFilePointerEx(file.handle, back, nullptr, FILE_BEGIN);
     line.reserve(line.size() + length);
 }
+
+long long readNextChunk(TextInput& file) {
+    if (!file.handle) return 0;
+    DWORD error = 0;
+    long long got = readChunk(file.handle, file.chunk.data(), file.chunk.size(), error);
+    if (got < 0) file.error = fileErrorMessage(static_cast<int>(error));
+    return got;
+}
+
+namespace {
 
 HANDLE openExisting(const std::string& path, DWORD access, DWORD& error) {
     std::wstring wide;
@@ -440,51 +398,6 @@ std::string openTextFile(TextInput& file, const std::string& path) {
     file.chunk.resize(chunkSize);
     file.data = file.chunk.data();
     return "";
-}
-
-void openTextBytes(TextInput& file, std::string_view bytes) {
-    file = TextInput{};
-    file.data = bytes.data();
-    file.filled = bytes.size();
-}
-
-bool textFileEnded(TextInput& file) {
-    char byte;
-    return !peekByte(file, byte);
-}
-
-bool readTextLine(TextInput& file, std::string& line) {
-    line.clear();
-    char byte;
-    if (!peekByte(file, byte)) return false;
-    bool looked = false;
-    while (fillBuffer(file)) {
-        const char* start = file.data + file.position;
-        const char* end = file.data + file.filled;
-        const char* stop = start;
-        while (stop < end && !endsRun(*stop)) ++stop;
-        line.append(start, stop);
-        file.position += static_cast<size_t>(stop - start);
-        if (stop == end) {
-            if (!looked && line.size() >= lookAheadFrom) {
-                reserveRestOfLine(file, line);
-                looked = true;
-            }
-            continue;
-        }
-        if (*stop == 0) {
-            ++file.position;
-        } else if (*stop == ctrlZ) {
-            file.ended = true;
-            file.position = file.filled;
-            return true;
-        } else {
-            ++file.position;
-            if (*stop == '\r' && peekByte(file, byte) && byte == '\n') ++file.position;
-            return true;
-        }
-    }
-    return true;
 }
 
 void closeTextFile(TextInput& file) {
