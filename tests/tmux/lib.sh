@@ -82,20 +82,26 @@ wait_exit() {
     status=$(cat status)
 }
 
-# The editor's process: the pane's shell has that one child.
+# The editor's process: the child of the pane's shell that runs the editor.
+# It may not be started yet, or the shell's child may still be stty.
 editor_pid() {
-    local shell stat line fields
+    local shell stat line fields pid deadline=$((SECONDS + 10))
     shell=$(tm display -p '#{pane_pid}')
-    for stat in /proc/[0-9]*/stat; do
-        { read -r line < "$stat"; } 2>/dev/null || continue
-        read -r -a fields <<< "${line##*) }"
-        if [ "${fields[1]}" = "$shell" ]; then
-            stat=${stat#/proc/}
-            echo "${stat%/stat}"
-            return
-        fi
+    while :; do
+        for stat in /proc/[0-9]*/stat; do
+            { read -r line < "$stat"; } 2>/dev/null || continue
+            read -r -a fields <<< "${line##*) }"
+            [ "${fields[1]}" = "$shell" ] || continue
+            pid=${stat#/proc/}
+            pid=${pid%/stat}
+            if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$bin" ]; then
+                echo "$pid"
+                return
+            fi
+        done
+        [ $SECONDS -lt $deadline ] || fail "no editor process"
+        sleep 0.02
     done
-    fail "no editor process"
 }
 
 # The terminal as it was: the same modes, no mouse mode, out of the alternate
