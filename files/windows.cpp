@@ -473,10 +473,64 @@ DWORD writeTemporary(const std::wstring& target, std::string_view bytes, std::ws
     return error;
 }
 
+// The start of the names of the copies of one file's old bytes: its volume
+// and index, which no rename changes.
+std::wstring copyPrefix(const FileIdentity& of) {
+    return L"~msnedit-" + std::to_wstring(of.device) + L"-" + std::to_wstring(of.inode) + L"-";
+}
+
+// The state folder as a wide path with its separator, made when asked; ""
+// where there is none.
+std::wstring wideStateFolder(bool make) {
+    std::string folder = stateFolder();
+    std::wstring wide;
+    if (folder.empty() || (make && !makeDirectoryTree(folder.substr(0, folder.size() - 1))) || !toWide(folder, wide))
+        return L"";
+    return wide;
+}
+
+// A complete copy of the old bytes on disk in the folder, under a name that
+// tells whose they are: its path in copy. Written first under a temporary
+// name, so that a copy cut short is never taken for one.
+DWORD writeCopy(const std::wstring& dir, const FileIdentity& of, std::string_view old, std::wstring& copy) {
+    static unsigned serial = 0;
+    std::wstring temporary;
+    DWORD error = 0;
+    HANDLE handle = createTemporary(dir, L".tmp", temporary, error);
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    setCrashRemoval(temporary.c_str());
+    error = writeAll(handle, old);
+    if (!error && !FlushFileBuffers(handle)) error = GetLastError();
+    if (!CloseHandle(handle) && !error) error = GetLastError();
+    if (!error) {
+        copy =
+            dir + copyPrefix(of) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++) + L".old";
+        // Never over another's copy: a name that is taken fails the save.
+        if (!MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) error = GetLastError();
+    }
+    if (error) DeleteFileW(temporary.c_str());
+    // The crash path removes temporary files, never a copy of old bytes.
+    setCrashRemoval(nullptr);
+    return error;
+}
+
+// The copy beside the file, where its folder takes a new file; else in the
+// state folder. 0 or the error (the first place's, unless it only refused).
+DWORD makeCopy(const std::wstring& target, const FileIdentity& of, std::string_view old, std::wstring& copy) {
+    DWORD error = writeCopy(directoryOf(target), of, old, copy);
+    if (!error) return 0;
+    std::wstring state = wideStateFolder(true);
+    if (state.empty()) return error;
+    DWORD second = writeCopy(state, of, old, copy);
+    if (!second) return 0;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? second : error;
+}
+
 // The same file takes the new bytes, so that whatever else it is (links,
-// attributes, streams) stays. Its old bytes are kept, and after any failure
-// written back over the part already overwritten. 0 or the first error.
-DWORD saveInPlace(HANDLE handle, std::string_view bytes) {
+// attributes, streams) stays. A copy of its old bytes is on disk first; after
+// any failure they are written back over the part already overwritten, and
+// the copy stays only when that too fails. 0 or the first error.
+DWORD saveInPlace(HANDLE handle, const std::wstring& target, std::string_view bytes, SaveRecord& record) {
     std::string old;
     DWORD error = 0;
     LARGE_INTEGER start{};
@@ -488,6 +542,9 @@ DWORD saveInPlace(HANDLE handle, std::string_view bytes) {
         old.append(chunk, got);
     }
     if (error) return error;
+    std::wstring copy;
+    error = makeCopy(target, identityOf(handle), old, copy);
+    if (error) return error;
     auto rewrite = [&](std::string_view with) -> DWORD {
         if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return GetLastError();
         if (DWORD failure = writeAll(handle, with)) return failure;
@@ -495,7 +552,11 @@ DWORD saveInPlace(HANDLE handle, std::string_view bytes) {
         return 0;
     };
     error = rewrite(bytes);
-    if (error) rewrite(old);
+    std::string shown;
+    if (error && rewrite(old) != 0 && fromWide(copy.c_str(), shown))
+        record.keptCopies.push_back(shown);
+    else
+        DeleteFileW(copy.c_str());
     return error;
 }
 
@@ -548,7 +609,7 @@ DWORD replaceExisting(const std::wstring& target, const std::wstring& temporary,
     return error;
 }
 
-DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD attributes) {
+DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD attributes, SaveRecord& record) {
     DWORD error = 0;
     HANDLE handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -588,7 +649,7 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
         }
     }
     // More than one link, or a directory that takes no new file: in place.
-    error = saveInPlace(handle, bytes);
+    error = saveInPlace(handle, target, bytes, record);
     UnlockFileEx(handle, 0, 1, 0, &place);
     CloseHandle(handle);
     return error;
@@ -649,7 +710,7 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
         // A read-only file is for no way of saving to get round.
         error = ERROR_ACCESS_DENIED;
     } else {
-        error = saveExisting(full, bytes, attributes);
+        error = saveExisting(full, bytes, attributes, record);
     }
     setCrashRemoval(nullptr);
     if (!error) record.identity = identityOfPath(full);
@@ -657,23 +718,57 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     return error ? fileErrorMessage(static_cast<int>(error)) : "";
 }
 
-// In-place saves keep the old bytes in memory, not in a copy on disk.
-std::vector<std::string> previousContentCopies(const std::string&) { return {}; }
+std::vector<std::string> previousContentCopies(const std::string& path) {
+    std::vector<std::string> copies;
+    std::string found = findAnyCaseBlind(path);
+    std::wstring wide;
+    if (found.empty() || !toWide(found, wide)) return copies;
+    std::wstring full = fullPath(wide);
+    FileIdentity of = identityOfPath(full);
+    if (!of.exists) return copies;
+    std::wstring here = directoryOf(full), state = wideStateFolder(false);
+    for (const std::wstring& folder : {here, state}) {
+        if (folder.empty()) continue;
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((folder + copyPrefix(of) + L"*.old").c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            std::string name;
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                fromWide((folder + entry.cFileName).c_str(), name))
+                copies.push_back(name);
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+        // The file's own folder may be the state folder.
+        if (_wcsicmp(folder.c_str(), state.c_str()) == 0) break;
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+namespace {
+
+// A save in progress holds its temporary file open, unshared: that one
+// cannot be removed.
+void removeStaleIn(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"~msnedit-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
 
 void removeStaleTemporaryFiles(const std::string& path) {
     size_t start = fileNameStart(path);
     std::string dir = start == 0 ? "." : findDirectoryCaseBlind(path.substr(0, start));
     std::wstring wide;
-    if (dir.empty() || !toWide(asPrefix(dir), wide)) return;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((wide + L"~msnedit-*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    // A save in progress holds its temporary file open, unshared: that one
-    // cannot be removed.
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((wide + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    if (!dir.empty() && toWide(asPrefix(dir), wide)) removeStaleIn(wide);
+    std::wstring state = wideStateFolder(false);
+    if (!state.empty()) removeStaleIn(state);
 }
 
 std::string stateFolder() {

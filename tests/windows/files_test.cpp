@@ -329,4 +329,11 @@ TEST(WindowsFiles, AFullDisk) {
     EXPECT_EQ(saveTextFile(dir + "/M.MSN", big), "Disk full");
     EXPECT_EQ(saveTextFile(dir + "\\new.msn", big), "Disk full");
     EXPECT_EQ(snapshot(dir), before);
+    // Written in place (a file of two names): the old bytes are put back and
+    // their copy removed.
+    ASSERT_TRUE(CreateHardLinkW(fs::path(dir + "/two.msn").c_str(), fs::path(dir + "/m.msn").c_str(), nullptr));
+    before = snapshot(dir);
+    EXPECT_EQ(saveTextFile(dir + "/M.MSN", big), "Disk full");
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_TRUE(previousContentCopies(dir + "/m.msn").empty());
 }
