@@ -2,7 +2,8 @@
 # puts the program under Program Files with a Start menu entry and the .msn
 # association; a mission in another folder opened through that association
 # (as a double-click does) starts the installed program in the mission's
-# folder, whose levels its catalogue lists and where F2 saves; the silent
+# folder, whose levels its catalogue lists and where F2 saves; the Start
+# menu entry starts it in the user's Documents, where it saves; the silent
 # uninstaller leaves neither the folder, the entry nor the registry keys.
 # Usage: bash installer_test.sh BUILD_DIR (after its package target)
 set -euo pipefail
@@ -104,6 +105,35 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 cd ..
+
+# The Start menu entry starts the program in the user's Documents: its
+# catalogue lists the levels there, and F2 saves there.
+documents="$drive_c/users/$(id -un)/Documents"
+rm -f "$documents/None.msn" "$documents/gamma.rdl"
+printf 'x' >"$documents/gamma.rdl"
+WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$menu_entry" 2>stderr || fail "start: $(cat stderr)"
+for _ in $(seq 300); do
+    window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+done
+[ -n "$window" ] || fail "no window from the Start menu entry"
+xdotool windowfocus "$window"
+xdotool key Tab Return
+sleep 0.2
+xdotool key F2
+for _ in $(seq 100); do
+    [ -f "$documents/None.msn" ] && break
+    sleep 0.05
+done
+grep -q '^gamma.rdl' "$documents/None.msn" || fail "the Start menu entry's program saved: $(ls "$documents")"
+[ ! -e "$install_dir/None.msn" ] || fail "saved into Program Files"
+xdotool key q
+for _ in $(seq 200); do
+    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
+    sleep 0.05
+done
+rm -f "$documents/None.msn" "$documents/gamma.rdl"
 
 # The uninstaller copies itself away and returns at once: wait for what it
 # removes.

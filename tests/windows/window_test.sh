@@ -1,7 +1,8 @@
 # msnedit-window.exe under wine in a real X server (Xvfb, no window
 # manager): it opens at twice the display's size and shows the start screen
 # pixel for pixel as the Linux build draws it; real key presses and clicks
-# place levels, F2 saves the mission with CR LF line ends (not doubled); Q
+# place levels, F2 saves the mission with CR LF line ends (not doubled);
+# started from a console, it writes its output there; Q
 # ends it with status 0, a console's Ctrl+C with 130, the end of the session
 # with 129, and the close button's message with 0 where the Linux build's
 # tool for it is at hand.
@@ -48,11 +49,39 @@ export DISPLAY=":$(cat display.txt)"
 # A program of the desktop (no console window of its own), whose --version
 # and usage errors still reach the caller's output.
 [[ "$(x86_64-w64-mingw32-objdump -p "$build/msnedit-window.exe")" == *"(Windows GUI)"* ]] || fail "not a GUI program"
+# Its manifest asks for its own pixels at every monitor's scale (wine 8
+# scales no program's picture, so only the request can be checked here).
+x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$build/msnedit-window.exe" resources.bin
+grep -aq '<dpiAwareness[^>]*>PerMonitorV2' resources.bin || fail "the manifest asks for no DPI awareness"
 version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
 [[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
 status=0
 "${wine_run[@]}" "$build/msnedit-window.exe" --bogus 2>usage.txt || status=$?
 [ "$status" = 2 ] && grep -q "unrecognized option '--bogus'" usage.txt || fail "usage error: $status $(cat usage.txt)"
+
+# Started from a console (cmd in a terminal), the program of the desktop
+# has no output of its own: it attaches to that console and writes there.
+if command -v tmux >/dev/null; then
+    console="msnedit-wine-$$"
+    in_console() { tmux -L "$console" "$@"; }
+    in_console -f /dev/null new-session -d -x 120 -y 20 "WINEPREFIX='$build/wine' WINEDEBUG=-all wine cmd"
+    exe="Z:$(tr / '\\' <<<"$build")\\msnedit-window.exe"
+    console_shows() {
+        for _ in $(seq 200); do
+            in_console capture-pane -p | grep -v -- "$exe" | grep -q -- "$1" && return 0
+            sleep 0.05
+        done
+        in_console capture-pane -p >&2
+        in_console kill-server
+        fail "the console never showed: $1"
+    }
+    console_shows '>$'
+    in_console send-keys "$exe --version" Enter
+    console_shows 'msnedit [0-9]'
+    in_console send-keys "$exe --bogus" Enter
+    console_shows "unrecognized option '--bogus'"
+    in_console kill-server
+fi
 
 mkdir work
 cd work
