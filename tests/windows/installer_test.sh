@@ -42,6 +42,16 @@ reg() {
     printf '%s\n' "$out" | tr -d '\r'
 }
 
+# Sets window to the program's window once it shows, or to "".
+wait_window() {
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && return
+        sleep 0.05
+    done
+}
+
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -79,11 +89,7 @@ printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >campaign/campai
 cd elsewhere
 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/campaign/campaign.msn" 2>../stderr ||
     fail "start: $(cat ../stderr)"
-for _ in $(seq 300); do
-    window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
+wait_window
 [ -n "$window" ] || fail "no window"
 editor_pid=$(pgrep -f 'Program Files/msnedit/msnedit-window.exe' | head -1 || true)
 name=$(xdotool getwindowname "$window")
@@ -112,11 +118,7 @@ documents="$drive_c/users/$(id -un)/Documents"
 rm -f "$documents/None.msn" "$documents/gamma.rdl"
 printf 'x' >"$documents/gamma.rdl"
 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$menu_entry" 2>stderr || fail "start: $(cat stderr)"
-for _ in $(seq 300); do
-    window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
+wait_window
 [ -n "$window" ] || fail "no window from the Start menu entry"
 xdotool windowfocus "$window"
 xdotool key Tab Return

@@ -11,6 +11,7 @@
 
 #include "files/files.h"
 #include "tests/harness.h"
+#include "tests/windows/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -26,11 +27,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-fs::path helperProgram() {
-    wchar_t self[MAX_PATH];
-    DWORD size = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(std::wstring(self, size)).parent_path() / L"msnedit_save_helper.exe";
-}
+fs::path helperProgram() { return testProgram().parent_path() / L"msnedit_save_helper.exe"; }
 
 bool copyOnDisk() {
     WIN32_FIND_DATAW found;
@@ -58,18 +55,8 @@ Outcome saveKilled(const fs::path& target, const fs::path& source, Kill kill) {
     Outcome run;
     std::wstring command =
         L"\"" + helperProgram().wstring() + L"\" \"" + target.wstring() + L"\" \"" + source.wstring() + L"\"";
-    // Its report goes nowhere: the kills cut it short anyway.
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                 OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = start.hStdOutput = start.hStdError = nowhere;
-    PROCESS_INFORMATION process{};
-    BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
-    CloseHandle(nowhere);
+    PROCESS_INFORMATION process;
+    bool started = startQuietly(command, 0, process);
     if (!started) {
         ADD_FAILURE() << "the helper did not start: " << GetLastError();
         return run;

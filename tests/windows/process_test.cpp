@@ -18,6 +18,7 @@
 
 #include "console/console.h"
 #include "tests/harness.h"
+#include "tests/windows/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -56,36 +57,18 @@ void crashWork() {
     ExitProcess(93);
 }
 
-fs::path selfProgram() {
-    wchar_t self[MAX_PATH];
-    DWORD size = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(std::wstring(self, size));
-}
-
 // This program as the child for the case, in the current directory; its
 // exit code.
 DWORD runCase(const std::string& what) {
-    std::wstring command = L"\"" + selfProgram().wstring() + L"\" --gtest_filter=WindowsProcess.Child";
-    std::wstring environment = L"MSNEDIT_PROCESS_CASE=" + std::wstring(what.begin(), what.end());
-    SetEnvironmentVariableW(L"MSNEDIT_PROCESS_CASE", environment.substr(environment.find(L'=') + 1).c_str());
-    // The child's output goes nowhere: the console's host that wine starts
-    // for it would keep the caller's output open after the child ended.
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                 OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = start.hStdOutput = start.hStdError = nowhere;
-    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + testProgram().wstring() + L"\" --gtest_filter=WindowsProcess.Child";
+    SetEnvironmentVariableW(L"MSNEDIT_PROCESS_CASE", std::wstring(what.begin(), what.end()).c_str());
+    PROCESS_INFORMATION process;
     // A console of its own without a window: a control event for "every
     // process of the console" then reaches the child alone. No error box
     // on a crash either.
     UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                  &start, &process);
+    bool started = startQuietly(command, CREATE_NO_WINDOW, process);
     SetErrorMode(previousMode);
-    CloseHandle(nowhere);
     SetEnvironmentVariableW(L"MSNEDIT_PROCESS_CASE", nullptr);
     if (!started) {
         ADD_FAILURE() << "the child did not start: " << GetLastError();
