@@ -41,8 +41,9 @@ xvfb_stop() {
 xvfb_window() {
     local pid=$1 pattern=$2 id
     for _ in $(seq 200); do
-        # Its own window: one of a program that is closing may bear the same name.
-        id=$(xdotool search --all --pid "$pid" --name "$pattern" 2>/dev/null | head -1 || true)
+        # Its own window: one of a program that is closing may bear the same
+        # name. A shown one: a window not yet shown may still be made anew.
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null | head -1 || true)
         if [ -n "$id" ]; then
             echo "$id"
             return 0

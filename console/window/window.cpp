@@ -250,18 +250,27 @@ bool isPasteKey(const SDL_Keysym& keysym) {
 }
 
 // The window opens at the largest whole scale that fits the screen's usable
-// area with the window manager's frame. The frame is known only once the
-// window is shown: at first the scale without it, and a step smaller once
-// the frame is known, should it not fit.
-void openAtFittingSize() {
+// area with the window manager's frame. It is made hidden: SDL makes the
+// window anew for some renderers (OpenGL), which a window already shown
+// would show as a flash, and a window manager might place it twice.
+void createHiddenWindow() {
     SDL_Rect room{0, 0, screenWidth, screenHeight};
-    bool known = SDL_GetDisplayUsableBounds(0, &room) == 0;
-    int scale = known ? openingScale(room.w, room.h) : 1;
-    win.window = SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
-                                  screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int scale = SDL_GetDisplayUsableBounds(0, &room) == 0 ? openingScale(room.w, room.h) : 1;
+    win.window =
+        SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                         screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+}
+
+// The frame is known only once the window is shown: at first the scale
+// without it, and a step smaller once the frame is known, should it not fit.
+void showAtFittingSize() {
+    SDL_ShowWindow(win.window);
+    SDL_Rect room{0, 0, screenWidth, screenHeight};
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0) return;
+    int scale = openingScale(room.w, room.h);
     // A frame larger than any window manager draws would not change the
     // scale: nothing to wait for.
-    if (!win.window || !known || openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
+    if (openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
     // The window manager tells its frame as it takes the window on: by the
     // time the window is mapped, or a moment later. Without one there is no
     // frame, and the wait ends empty.
@@ -440,17 +449,19 @@ void backendOpen() {
         throw ProgramEnd{1, noDisplayMessage()};
     }
     wakeEvent = SDL_RegisterEvents(1);
-    openAtFittingSize();
+    createHiddenWindow();
     if (!win.window) fail("cannot open a window");
-#ifdef _WIN32
-    subclassWindow();
-#endif
     // Smaller, nearest-neighbour scaling would drop whole pixel lines.
     SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
     // No vsync: a key's frame goes out at once.
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) fail("cannot draw in the window");
+#ifdef _WIN32
+    // The window as the renderer left it.
+    subclassWindow();
+#endif
     makeTexture();
+    showAtFittingSize();
     {
         std::lock_guard<std::mutex> guard(openLock);
         sdlReady = true;
