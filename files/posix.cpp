@@ -663,9 +663,17 @@ int writeCopy(int dirFd, const std::string& dirPath, const struct stat& of, cons
     error = writeAll(temporary.file.fd, old, 0);
     if (!error) error = syncFile(temporary.file.fd, synced);
     if (error) return error;
-    std::string copyName = ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" +
-                           std::to_string(getpid()) + "-" + std::to_string(serial++) + ".old";
-    if (renameat(dirFd, temporary.name.c_str(), dirFd, copyName.c_str()) != 0) return errno;
+    // Never over a copy that a killed save left under the same name (its
+    // process number may come again): the next number instead.
+    std::string copyName;
+    error = startAgain;
+    for (int attempt = 0; error == startAgain; ++attempt) {
+        if (attempt == temporaryAttempts) return EEXIST;
+        copyName = ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" +
+                   std::to_string(getpid()) + "-" + std::to_string(serial++) + ".old";
+        error = renameNoReplace(dirFd, temporary.name, copyName);
+    }
+    if (error) return error;
     temporary.renamed();
     // Closed only now: the lock keeps a sweep away until the name is final.
     error = closeFile(temporary.file, synced);

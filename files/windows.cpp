@@ -502,11 +502,15 @@ DWORD writeCopy(const std::wstring& dir, const FileIdentity& of, std::string_vie
     error = writeAll(handle, old);
     if (!error && !FlushFileBuffers(handle)) error = GetLastError();
     if (!CloseHandle(handle) && !error) error = GetLastError();
-    if (!error) {
+    // Never over a copy that a killed save left under the same name (its
+    // process number may come again): the next number instead.
+    for (int attempt = 0; !error; ++attempt) {
         copy =
             dir + copyPrefix(of) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++) + L".old";
-        // Never over another's copy: a name that is taken fails the save.
-        if (!MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) error = GetLastError();
+        if (MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) break;
+        error = GetLastError();
+        bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+        if (taken && attempt + 1 < temporaryAttempts) error = 0;
     }
     if (error) DeleteFileW(temporary.c_str());
     // The crash path removes temporary files, never a copy of old bytes.

@@ -4,9 +4,11 @@
 // the old content is on disk under a name that tells whose it is; a failure
 // that strace injects is reported as the data warrants.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, SaveCrash,
                                          CrashRow{Way::rename, "fsync"}, CrashRow{Way::rename, "renameat"},
                                          CrashRow{Way::rename, "close"}, CrashRow{Way::inPlace, "openat"},
                                          CrashRow{Way::inPlace, "fcntl"}, CrashRow{Way::inPlace, "pwrite64"},
-                                         CrashRow{Way::inPlace, "fsync"}, CrashRow{Way::inPlace, "renameat"},
+                                         CrashRow{Way::inPlace, "fsync"}, CrashRow{Way::inPlace, "renameat2"},
                                          CrashRow{Way::inPlace, "ftruncate"}, CrashRow{Way::inPlace, "unlinkat"},
                                          CrashRow{Way::inPlace, "close"}),
                          rowName);
@@ -264,3 +266,28 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"RenameSyncEIO", Way::rename, "fsync:error=EIO", "Input/output error", false, false},
         FaultRow{"InPlaceSyncEIO", Way::inPlace, "fsync:error=EIO:when=3+", "Input/output error", false, true}),
     faultName);
+
+// A killed save's copy whose name a later save would take (the process
+// number came again): the later save takes the next name and the copy stays
+// as it was.
+TEST(SaveCopies, AnEarlierCopyUnderTheSameNameIsKept) {
+    ScratchDir dir;
+    setenv("XDG_STATE_HOME", (dir.path() + "/state").c_str(), 1);
+    setUpFile(Way::inPlace);
+    struct stat st;
+    ASSERT_EQ(stat("m.msn", &st), 0);
+    std::vector<std::string> planted;
+    for (int serial = 0; serial < 8; ++serial) {
+        planted.push_back("./.msnedit-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-" +
+                          std::to_string(getpid()) + "-" + std::to_string(serial) + ".old");
+        put(planted.back(), "older " + std::to_string(serial));
+    }
+    EXPECT_EQ(saveTextFile("m.msn", newBytes()), "");
+    EXPECT_EQ(contents("m.msn"), newBytes());
+    EXPECT_EQ(contents("second.msn"), newBytes());
+    std::vector<std::string> left = copies();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, planted);
+    for (int serial = 0; serial < 8; ++serial) EXPECT_EQ(contents(planted[serial]), "older " + std::to_string(serial));
+    unsetenv("XDG_STATE_HOME");
+}

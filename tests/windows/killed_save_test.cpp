@@ -29,6 +29,17 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 fs::path helperProgram() { return testProgram().parent_path() / L"msnedit_save_helper.exe"; }
 
+// The start of the names of a file's copies: its volume and index.
+std::string copyPrefixOf(const wchar_t* path) {
+    HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) ADD_FAILURE() << "no identity";
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return "~msnedit-" + std::to_string(info.dwVolumeSerialNumber) + "-" +
+           std::to_string(ULONGLONG{info.nFileIndexHigh} << 32 | info.nFileIndexLow) + "-";
+}
+
 bool copyOnDisk() {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(L"~msnedit-*.old", &found);
@@ -150,14 +161,7 @@ TEST(WindowsKilledSave, TheOldOrTheNewOrACopy) {
 TEST(WindowsKilledSave, AnEarliersCopyIsNamedAndKept) {
     ScratchDir dir;
     writeFile("m.msn", "old\r\n");
-    HANDLE handle = CreateFileW(L"m.msn", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    BY_HANDLE_FILE_INFORMATION info{};
-    ASSERT_TRUE(GetFileInformationByHandle(handle, &info));
-    CloseHandle(handle);
-    std::string copy = "~msnedit-" + std::to_string(info.dwVolumeSerialNumber) + "-" +
-                       std::to_string(ULONGLONG{info.nFileIndexHigh} << 32 | info.nFileIndexLow) + "-99-0.old";
+    std::string copy = copyPrefixOf(L"m.msn") + "99-0.old";
     writeFile(copy, "older\r\n");
     writeFile("~msnedit-99-0.tmp", "cut short");
     writeFile("other.msn", "x");
@@ -168,4 +172,20 @@ TEST(WindowsKilledSave, AnEarliersCopyIsNamedAndKept) {
     removeStaleTemporaryFiles("m.msn");
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_FALSE(fs::exists("~msnedit-99-0.tmp"));
+}
+
+// A killed save's copy whose name a later save would take (the process
+// number came again): the later save takes the next name and the copy stays
+// as it was.
+TEST(WindowsKilledSave, AnEarlierCopyUnderTheSameNameIsKept) {
+    ScratchDir dir;
+    writeFile("m.msn", "old\r\n");
+    ASSERT_TRUE(CreateHardLinkW(L"two.msn", L"m.msn", nullptr));
+    std::string prefix = copyPrefixOf(L"m.msn") + std::to_string(GetCurrentProcessId()) + "-";
+    for (int serial = 0; serial < 8; ++serial) writeFile(prefix + std::to_string(serial) + ".old", "older");
+    ASSERT_EQ(saveTextFile("m.msn", "new\r\n"), "");
+    EXPECT_EQ(readFile("two.msn"), "new\r\n");
+    std::vector<std::string> copies = previousContentCopies("m.msn");
+    EXPECT_EQ(copies.size(), 8u);
+    for (const std::string& copy : copies) EXPECT_EQ(readFile(copy), "older") << copy;
 }
