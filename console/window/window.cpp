@@ -451,11 +451,12 @@ void backendOpen() {
     wakeEvent = SDL_RegisterEvents(1);
     createHiddenWindow();
     if (!win.window) fail("cannot open a window");
-    // Smaller, nearest-neighbour scaling would drop whole pixel lines.
-    SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
     // No vsync: a key's frame goes out at once.
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) fail("cannot draw in the window");
+    // Smaller, nearest-neighbour scaling would drop whole pixel lines. Only
+    // now: a window made anew for the renderer has lost what was set before.
+    SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
 #ifdef _WIN32
     // The window as the renderer left it.
     subclassWindow();
@@ -657,7 +658,12 @@ SaveAnswer backendAskToSave(const std::string& name) {
         if (!SDL_WaitEvent(&sdl)) throw ProgramEnd{1, std::string("the window's events: ") + SDL_GetError()};
         switch (sdl.type) {
         case SDL_KEYDOWN:
-            if (auto answer = answerKey(sdl.key.keysym)) return *answer;
+            if (auto answer = answerKey(sdl.key.keysym)) {
+                // The letter that answered is no key for the editor (or for
+                // a failed save's report) after it.
+                win.dropText = true;
+                return *answer;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

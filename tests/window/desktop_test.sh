@@ -116,6 +116,14 @@ for size in 1920x1080 1366x768; do
     [ $((640 * next + l + r)) -gt "${size%x*}" ] || [ $((350 * next + t + b)) -gt "${size#*x}" ] ||
         fail "$size: opened at $scale x where $next x fits"
     echo "$size: ${width} x ${height}, frame $l $r $t $b"
+    # The window manager knows the smallest size, and keeps to it when the
+    # window is made smaller.
+    xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified minimum size: 640 by 350" ||
+        fail "$size: no minimum size: $(xprop -id "$window" WM_NORMAL_HINTS)"
+    xdotool windowsize "$window" 300 200
+    sleep 0.3
+    [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')" = 640x350 ] ||
+        fail "$size: made smaller than the display: $(xdotool getwindowgeometry "$window")"
     xdotool key q
     finish 0
 done

@@ -146,6 +146,31 @@ TEST_F(WindowTest, TheQuestionIsAnsweredByKeysClicksAndASecondClose) {
     }
 }
 
+// A letter that answers comes with its text, as typed keys do: the text is
+// no key for what follows (an entry line, a failed save's report), and the
+// next key typed is.
+TEST_F(WindowTest, TheLetterThatAnswersIsNotTypedAfter) {
+    const struct {
+        SDL_Keycode sym;
+        SDL_Scancode code;
+        const char* text;
+        SaveAnswer answer;
+    } cases[] = {
+        {SDLK_s, SDL_SCANCODE_S, "s", SaveAnswer::save},
+        {SDLK_d, SDL_SCANCODE_D, "d", SaveAnswer::discard},
+        {SDLK_c, SDL_SCANCODE_C, "c", SaveAnswer::cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        push(keyDown(c.code, c.sym));
+        push(textInput(c.text));
+        EXPECT_EQ(backendAskToSave("DEMO.msn"), c.answer);
+        push(keyDown(SDL_SCANCODE_X, SDLK_x));
+        push(textInput("x"));
+        EXPECT_EQ(keysWaiting(KeyWait::entry), std::vector<std::string>{"x"});
+    }
+}
+
 TEST_F(WindowTest, TheQuestionIsDrawnOverThePictureAndTakenAway) {
     writeText("under the question");
     backendPresent();
