@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 
 #include "console/console.h"
@@ -51,6 +52,17 @@ bool fromWide(const wchar_t* wide, std::string& name) {
         name += static_cast<char>(byte);
     }
     return true;
+}
+
+// A path to show: what has no CP437 byte shows as "?".
+std::string shownName(const wchar_t* wide) {
+    std::string name;
+    for (; *wide; ++wide) {
+        auto ch = static_cast<char32_t>(*wide);
+        int byte = ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        name += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return name;
 }
 
 bool isSeparator(char ch) { return ch == '/' || ch == '\\'; }
@@ -227,8 +239,14 @@ std::string findNextFile() {
 
 std::string findDirectoryCaseBlind(const std::string& path) {
     if (path.find('\0') != std::string::npos) return "";
-    // The drive and the root stand as they are typed.
+    // The drive and the root stand as they are typed; so does a share's
+    // root (\\server\share\), which no directory search lists.
     size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        size_t server = path.find_first_of("\\/", 2);
+        size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+        start = share == std::string::npos ? path.size() : share;
+    }
     if (start < path.size() && isSeparator(path[start])) ++start;
     std::string resolved = path.substr(0, start);
     for (char& ch : resolved)
@@ -556,9 +574,8 @@ DWORD saveInPlace(HANDLE handle, const std::wstring& target, std::string_view by
         return 0;
     };
     error = rewrite(bytes);
-    std::string shown;
-    if (error && rewrite(old) != 0 && fromWide(copy.c_str(), shown))
-        record.keptCopies.push_back(shown);
+    if (error && rewrite(old) != 0)
+        record.keptCopies.push_back(shownName(copy.c_str()));
     else
         DeleteFileW(copy.c_str());
     return error;
@@ -579,15 +596,26 @@ bool lockForSave(HANDLE handle, OVERLAPPED& place) {
     return false;
 }
 
+// What a save step can end with beyond an error of the system's: the name
+// turned out to name another file than the one opened (another save put its
+// own there), and the file is not the one last seen.
+constexpr DWORD startAgain = 0xE0000001;
+constexpr DWORD changedOnDisk = 0xE0000002;
+constexpr int saveAttempts = 20;
+
 // The existing file replaced by the complete temporary one: ReplaceFileW,
 // which keeps its attributes, ACLs and streams, with full paths (it refuses
 // relative ones). 0; or ERROR_NOT_SUPPORTED where the replacement is refused
-// and nothing has changed (the caller then writes in place); or the error.
+// and nothing has changed (the temporary file is then left to the caller);
+// or the error, and the temporary file is gone.
 DWORD replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD attributes) {
     std::wstring backup;
     DWORD error = 0;
     HANDLE reserved = createTemporary(directoryOf(target), L".bak", backup, error);
-    if (reserved == INVALID_HANDLE_VALUE) return error;
+    if (reserved == INVALID_HANDLE_VALUE) {
+        DeleteFileW(temporary.c_str());
+        return error;
+    }
     CloseHandle(reserved);
     DeleteFileW(backup.c_str());
     if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
@@ -605,67 +633,92 @@ DWORD replaceExisting(const std::wstring& target, const std::wstring& temporary,
     } else {
         DeleteFileW(backup.c_str());
     }
-    DeleteFileW(temporary.c_str());
     if (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
-        error == ERROR_INVALID_FUNCTION)
+        error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION)
         return ERROR_NOT_SUPPORTED;
+    DeleteFileW(temporary.c_str());
+    return error;
+}
+
+// The file under the name, opened and locked for this save, once it is the
+// file it was last seen as. 0, startAgain, changedOnDisk (with what was
+// found in the record) or the error; the handle is open only after 0.
+DWORD openForSave(const std::wstring& target, SaveRecord& record, HANDLE& handle, OVERLAPPED& place) {
+    handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? startAgain : error;
+    }
+    DWORD error = lockForSave(handle, place) ? 0 : GetLastError();
+    if (!error) {
+        // Another save may have put a new file under the name while this
+        // one waited for the lock.
+        FileIdentity mine = identityOf(handle), named = identityOfPath(target);
+        if (!named.exists || named.device != mine.device || named.inode != mine.inode) {
+            error = startAgain;
+        } else if (record.identity.known && !sameIdentity(mine, record.identity)) {
+            record.identity = mine;
+            error = changedOnDisk;
+        }
+        if (error) UnlockFileEx(handle, 0, 1, 0, &place);
+    }
+    if (error) {
+        CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
     return error;
 }
 
 DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD attributes, SaveRecord& record) {
-    DWORD error = 0;
-    HANDLE handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    HANDLE handle;
     OVERLAPPED place;
-    if (!lockForSave(handle, place)) {
-        error = GetLastError();
+    DWORD error = openForSave(target, record, handle, place);
+    if (error) return error;
+    auto release = [&] {
+        UnlockFileEx(handle, 0, 1, 0, &place);
         CloseHandle(handle);
-        return error;
-    }
+    };
     BY_HANDLE_FILE_INFORMATION info;
     bool oneLink = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
     if (oneLink) {
         std::wstring temporary;
         error = writeTemporary(target, bytes, temporary);
         if (!error) {
-            // Windows cannot replace a file that is still open here: the
-            // lock ends just before the replacement.
-            UnlockFileEx(handle, 0, 1, 0, &place);
-            CloseHandle(handle);
+            // Replaced while the lock holds, where Windows allows it with the
+            // file open here: a save that waits for the lock then finds a
+            // new file under the name, and starts again.
+            error = replaceExisting(target, temporary, attributes);
+            release();
+            if (error != ERROR_NOT_SUPPORTED) return error;
+            // Refused with the file open: once more without it.
             error = replaceExisting(target, temporary, attributes);
             if (error != ERROR_NOT_SUPPORTED) return error;
-            handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-            if (!lockForSave(handle, place)) {
-                error = GetLastError();
-                CloseHandle(handle);
-                return error;
-            }
+            DeleteFileW(temporary.c_str());
+            error = openForSave(target, record, handle, place);
+            if (error) return error;
         } else if (error != ERROR_ACCESS_DENIED) {
-            UnlockFileEx(handle, 0, 1, 0, &place);
-            CloseHandle(handle);
+            release();
             return error;
         }
     }
     // More than one link, or a directory that takes no new file: in place.
     error = saveInPlace(handle, target, bytes, record);
-    UnlockFileEx(handle, 0, 1, 0, &place);
-    CloseHandle(handle);
+    release();
     return error;
 }
 
+// Never over a file that another has made meanwhile: that one is for the
+// next try to find.
 DWORD saveNew(const std::wstring& target, std::string_view bytes) {
     std::wstring temporary;
     if (DWORD error = writeTemporary(target, bytes, temporary)) return error;
-    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
-    return error;
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? startAgain : error;
 }
 
 }  // namespace
@@ -698,28 +751,31 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     }
     if (!toWide(target, wide)) return "Bad file name";
     std::wstring full = fullPath(wide);
-    if (record.identity.known) {
-        FileIdentity now = identityOfPath(full);
-        if (!sameIdentity(now, record.identity)) {
-            record.identity = now;
-            return fileChanged;
+    DWORD error = startAgain;
+    for (int attempt = 0; attempt < saveAttempts && error == startAgain; ++attempt) {
+        DWORD attributes = GetFileAttributesW(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) break;
+            if (record.identity.known && record.identity.exists) {
+                record.identity = identityOfPath(full);
+                error = changedOnDisk;
+            } else {
+                error = saveNew(full, bytes);
+            }
+        } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) {
+            // A read-only file is for no way of saving to get round.
+            error = ERROR_ACCESS_DENIED;
+        } else {
+            error = saveExisting(full, bytes, attributes, record);
         }
     }
-    DWORD attributes = GetFileAttributesW(full.c_str());
-    DWORD error = 0;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) error = saveNew(full, bytes);
-    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) {
-        // A read-only file is for no way of saving to get round.
-        error = ERROR_ACCESS_DENIED;
-    } else {
-        error = saveExisting(full, bytes, attributes, record);
-    }
     setCrashRemoval(nullptr);
-    if (!error) record.identity = identityOfPath(full);
-    if (error == ERROR_LOCK_VIOLATION) return fileInUse;
-    return error ? fileErrorMessage(static_cast<int>(error)) : "";
+    if (error == changedOnDisk) return fileChanged;
+    if (error == startAgain || error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return fileInUse;
+    if (error) return fileErrorMessage(static_cast<int>(error));
+    record.identity = identityOfPath(full);
+    return "";
 }
 
 std::vector<std::string> previousContentCopies(const std::string& path) {
@@ -737,10 +793,8 @@ std::vector<std::string> previousContentCopies(const std::string& path) {
         HANDLE search = FindFirstFileW((folder + copyPrefix(of) + L"*.old").c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) continue;
         do {
-            std::string name;
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                fromWide((folder + entry.cFileName).c_str(), name))
-                copies.push_back(name);
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                copies.push_back(shownName((folder + entry.cFileName).c_str()));
         } while (FindNextFileW(search, &entry));
         FindClose(search);
         // The file's own folder may be the state folder.
@@ -752,14 +806,27 @@ std::vector<std::string> previousContentCopies(const std::string& path) {
 
 namespace {
 
-// A save in progress holds its temporary file open, unshared: that one
-// cannot be removed.
+// Whether the process that a temporary file's name tells ("~msnedit-PID-N")
+// still runs: its save may be between closing the file and giving it its
+// final name.
+bool writerRuns(const wchar_t* name) {
+    DWORD pid = static_cast<DWORD>(std::wcstoul(name + std::wcslen(L"~msnedit-"), nullptr, 10));
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's, running
+    bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+// Only what no running save can still want; one that holds its file open,
+// unshared, could not be removed anyway.
 void removeStaleIn(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"~msnedit-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + found.cFileName).c_str());
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !writerRuns(found.cFileName))
+            DeleteFileW((folder + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

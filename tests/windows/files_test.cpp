@@ -119,6 +119,10 @@ TEST(WindowsFiles, CaseBlindLookupGivesTheNameOnDisk) {
     for (const auto& c : cases) EXPECT_EQ(findFileCaseBlind(c.path), c.found) << c.path;
     EXPECT_EQ(findDirectoryCaseBlind("sub"), "Sub");
     EXPECT_EQ(findDirectoryCaseBlind(""), ".");
+    // A share's root as typed, where no search could find it (wine has no
+    // shares to look below it).
+    EXPECT_EQ(findDirectoryCaseBlind("\\\\Server\\Share\\"), "\\\\Server\\Share");
+    EXPECT_EQ(findDirectoryCaseBlind("//Server/Share"), "\\\\Server\\Share");
     std::string drive = dir.path().substr(0, 2);  // "C:" or "Z:"
     EXPECT_EQ(findFileCaseBlind(dir.path() + "\\sub\\x.msn"), dir.path() + "\\Sub\\X.msn");
     EXPECT_EQ(findFileCaseBlind(drive + dir.path().substr(2) + "/a.rdl"), dir.path() + "\\A.RDL");

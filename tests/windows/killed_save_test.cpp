@@ -157,13 +157,17 @@ TEST(WindowsKilledSave, TheOldOrTheNewOrACopy) {
 }
 
 // A copy that an earlier save left is named until it is removed, and the
-// sweep of stale temporary files leaves it alone.
+// sweep of stale temporary files leaves it alone, as it leaves those of a
+// process that still runs.
 TEST(WindowsKilledSave, AnEarliersCopyIsNamedAndKept) {
     ScratchDir dir;
     writeFile("m.msn", "old\r\n");
     std::string copy = copyPrefixOf(L"m.msn") + "99-0.old";
     writeFile(copy, "older\r\n");
     writeFile("~msnedit-99-0.tmp", "cut short");
+    // A running process's: its save may be about to give it its name.
+    std::string running = "~msnedit-" + std::to_string(GetCurrentProcessId()) + "-7.tmp";
+    writeFile(running, "being saved");
     writeFile("other.msn", "x");
     std::vector<std::string> copies = previousContentCopies("M.MSN");
     ASSERT_EQ(copies.size(), 1u);
@@ -172,6 +176,7 @@ TEST(WindowsKilledSave, AnEarliersCopyIsNamedAndKept) {
     removeStaleTemporaryFiles("m.msn");
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_FALSE(fs::exists("~msnedit-99-0.tmp"));
+    EXPECT_TRUE(fs::exists(running));
 }
 
 // A killed save's copy whose name a later save would take (the process
