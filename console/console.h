@@ -98,9 +98,11 @@ struct ProgramEnd {
 [[noreturn]] void endProgram(int status);
 // The program's last work on an involuntary end that no ProgramEnd can carry
 // to main (the window's display gone, in the display library's exit): a
-// back end runs it there, once, just before the process ends.
+// back end runs it there, once, just before the process ends. An end that
+// may yet be called off (a session's end, which another program can cancel)
+// leaves it set for the end that comes after.
 void setInvoluntaryEndWork(void (*work)());
-void runInvoluntaryEndWork();
+void runInvoluntaryEndWork(bool mayBeCalledOff = false);
 // Ends the program (ProgramEnd, 128 + N) when end signal N has come: for
 // work that may take long or block, such as reading a file.
 void checkInterrupt();

@@ -38,9 +38,9 @@ void (*involuntaryEndWork)() = nullptr;
 
 void setInvoluntaryEndWork(void (*work)()) { involuntaryEndWork = work; }
 
-void runInvoluntaryEndWork() {
+void runInvoluntaryEndWork(bool mayBeCalledOff) {
     void (*work)() = involuntaryEndWork;
-    involuntaryEndWork = nullptr;
+    if (!mayBeCalledOff) involuntaryEndWork = nullptr;
     if (work) work();
 }
 

@@ -152,7 +152,9 @@ WNDPROC sdlWindowProcedure = nullptr;
 
 LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_QUERYENDSESSION) {
-        runInvoluntaryEndWork();
+        // Another program may still call the end off (WM_ENDSESSION with
+        // FALSE): the work then stays for the next, with the changes since.
+        runInvoluntaryEndWork(true);
         return TRUE;
     }
     if (message == WM_ENDSESSION && wParam) ExitProcess(128 + 1);

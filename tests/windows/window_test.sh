@@ -4,7 +4,7 @@
 # place levels, F2 saves the mission with CR LF line ends (not doubled);
 # started from a console, it writes its output there; Q
 # ends it with status 0, a console's Ctrl+C with 130, the end of the session
-# with 129, and the close button's message with 0 where the Linux build's
+# with 129 (also after an end called off), and the close button's message with 0 where the Linux build's
 # tool for it is at hand.
 # Usage: bash window_test.sh BUILD_DIR
 # With MSNEDIT_LINUX_BUILD naming a Linux build, its msnedit_expected_frame
@@ -190,6 +190,20 @@ finish 129
 grep -q '^alpha.rdl' DEMO.save.msn || fail "recovery file: $(od -c DEMO.save.msn)"
 grep -q 'unsaved changes written to' ../stderr || fail "stderr: $(cat ../stderr)"
 rm DEMO.save.msn
+
+# A session end called off (another program refused it) keeps its recovery
+# file, and the changes after it reach the recovery file of the real end.
+start demo
+xdotool key Tab Return
+sleep 0.3
+"${wine_run[@]}" "$build/msnedit_session_end.exe" >/dev/null || fail "no session end to call off"
+[ -f DEMO.save.msn ] || fail "no recovery file before the answer: $(ls)"
+xdotool key t
+sleep 0.3
+WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
+finish 129
+grep -qi '^type = anarchy' DEMO.save.1.msn || fail "the real end's recovery file: $(ls; cat DEMO.save.1.msn 2>&1)"
+rm DEMO.save.msn DEMO.save.1.msn
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start
