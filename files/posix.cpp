@@ -21,45 +21,13 @@
 
 #include "console/console.h"
 #include "console/process.h"
+#include "files/common.h"
 #include "files/files.h"
 #include "files/text_lines.h"
 
 // ---- Directory search and lookup ----------------------------------------------
 
 namespace {
-
-std::vector<std::string> listing;  // the current search's names, sorted
-size_t listingNext = 0;
-
-char upperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
-
-// DOS wildcards: "*" any run, "?" any one character, letter case ignored.
-bool matchesPattern(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
@@ -97,10 +65,9 @@ std::string findEntry(const std::string& dir, const std::string& name, Kind kind
 }  // namespace
 
 std::string findFirstFile(const std::string& pattern) {
-    listing.clear();
-    listingNext = 0;
+    std::vector<std::string> names;
     DIR* dir = opendir(".");
-    if (!dir) return "";
+    if (!dir) return startListing({});
     std::string name;
     while (dirent* entry = readdir(dir)) {
         // The pattern and the answers are the editor's names; a name that
@@ -113,16 +80,10 @@ std::string findFirstFile(const std::string& pattern) {
             struct stat st;
             ordinary = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (ordinary) listing.push_back(name);
+        if (ordinary) names.push_back(name);
     }
     closedir(dir);
-    std::sort(listing.begin(), listing.end());
-    return findNextFile();
-}
-
-std::string findNextFile() {
-    if (listingNext >= listing.size()) return "";
-    return listing[listingNext++];
+    return startListing(std::move(names));
 }
 
 namespace {
@@ -839,17 +800,6 @@ std::string resolveTarget(const std::string& path, std::string& target) {
 }
 
 }  // namespace
-
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
-    if (a.known != b.known || a.exists != b.exists) return false;
-    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
-}
-
-std::string saveTextFile(const std::string& path, std::string_view bytes) {
-    SaveRecord record;
-    return saveTextFile(path, bytes, record);
-}
 
 std::string saveTextFile(const std::string& name, std::string_view bytes, SaveRecord& record) {
     std::string path;

@@ -17,6 +17,7 @@
 #include "console/cp437.h"
 #include "console/process.h"
 #include "console/utf8.h"
+#include "files/common.h"
 #include "files/files.h"
 #include "files/text_lines.h"
 
@@ -75,15 +76,6 @@ std::string asPrefix(const std::string& dir) {
     return dir + '\\';
 }
 
-char upperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
-
 // A name that Windows refuses or takes for a device: a character it does
 // not allow, a control byte, or a device's name, whatever its extension
 // ("con.msn" is the console).
@@ -116,27 +108,6 @@ bool goodPath(std::string_view path) {
         start = end + 1;
     }
     return true;
-}
-
-// DOS wildcards: "*" any run, "?" any one character, letter case ignored.
-bool matchesPattern(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 // Hidden and system entries are not the user's files; a directory or a
@@ -177,9 +148,6 @@ bool editorName(std::string_view system, std::string& name) {
 
 namespace {
 
-std::vector<std::string> listing;  // the current search's names, sorted
-size_t listingNext = 0;
-
 enum class Kind { directory, file, any };
 
 bool isKind(DWORD attributes, Kind kind) {
@@ -216,25 +184,18 @@ std::string findCaseBlind(const std::string& path, Kind kind) {
 }  // namespace
 
 std::string findFirstFile(const std::string& pattern) {
-    listing.clear();
-    listingNext = 0;
+    std::vector<std::string> names;
     WIN32_FIND_DATAW found;
     HANDLE search =
         FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return "";
+    if (search == INVALID_HANDLE_VALUE) return startListing({});
     std::string name;
     do {
         if (ordinaryFile(found.dwFileAttributes) && fromWide(found.cFileName, name) && matchesPattern(pattern, name))
-            listing.push_back(name);
+            names.push_back(name);
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(listing.begin(), listing.end());
-    return findNextFile();
-}
-
-std::string findNextFile() {
-    if (listingNext >= listing.size()) return "";
-    return listing[listingNext++];
+    return startListing(std::move(names));
 }
 
 std::string findDirectoryCaseBlind(const std::string& path) {
@@ -476,11 +437,11 @@ HANDLE createTemporary(const std::wstring& dir, const wchar_t* suffix, std::wstr
     return INVALID_HANDLE_VALUE;
 }
 
-// The bytes in a complete temporary file on disk, closed; 0 or the error,
+// The bytes in a complete temporary file in the folder, closed; 0 or the error,
 // and then no temporary file is left.
-DWORD writeTemporary(const std::wstring& target, std::string_view bytes, std::wstring& temporary) {
+DWORD writeTemporary(const std::wstring& dir, std::string_view bytes, std::wstring& temporary) {
     DWORD error = 0;
-    HANDLE handle = createTemporary(directoryOf(target), L".tmp", temporary, error);
+    HANDLE handle = createTemporary(dir, L".tmp", temporary, error);
     if (handle == INVALID_HANDLE_VALUE) return error;
     // Until the save ends, a crash removes it (the caller clears this).
     setCrashRemoval(temporary.c_str());
@@ -513,13 +474,7 @@ std::wstring wideStateFolder(bool make) {
 DWORD writeCopy(const std::wstring& dir, const FileIdentity& of, std::string_view old, std::wstring& copy) {
     static unsigned serial = 0;
     std::wstring temporary;
-    DWORD error = 0;
-    HANDLE handle = createTemporary(dir, L".tmp", temporary, error);
-    if (handle == INVALID_HANDLE_VALUE) return error;
-    setCrashRemoval(temporary.c_str());
-    error = writeAll(handle, old);
-    if (!error && !FlushFileBuffers(handle)) error = GetLastError();
-    if (!CloseHandle(handle) && !error) error = GetLastError();
+    DWORD error = writeTemporary(dir, old, temporary);
     // Never over a copy that a killed save left under the same name (its
     // process number may come again): the next number instead.
     for (int attempt = 0; !error; ++attempt) {
@@ -685,7 +640,7 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
     bool oneLink = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
     if (oneLink) {
         std::wstring temporary;
-        error = writeTemporary(target, bytes, temporary);
+        error = writeTemporary(directoryOf(target), bytes, temporary);
         if (!error) {
             // Replaced while the lock holds, where Windows allows it with the
             // file open here: a save that waits for the lock then finds a
@@ -714,7 +669,7 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
 // next try to find.
 DWORD saveNew(const std::wstring& target, std::string_view bytes) {
     std::wstring temporary;
-    if (DWORD error = writeTemporary(target, bytes, temporary)) return error;
+    if (DWORD error = writeTemporary(directoryOf(target), bytes, temporary)) return error;
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
@@ -722,17 +677,6 @@ DWORD saveNew(const std::wstring& target, std::string_view bytes) {
 }
 
 }  // namespace
-
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
-    if (a.known != b.known || a.exists != b.exists) return false;
-    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
-}
-
-std::string saveTextFile(const std::string& path, std::string_view bytes) {
-    SaveRecord record;
-    return saveTextFile(path, bytes, record);
-}
 
 std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record) {
     size_t start = fileNameStart(path);

@@ -1,6 +1,7 @@
 #include "tests/harness.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -92,3 +93,29 @@ std::string ScratchDir::read(const std::string& name) const {
     all << in.rdbuf();
     return all.str();
 }
+
+#ifndef _WIN32
+std::string inChildProcess(const std::function<std::string()>& work) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return "no child";
+    }
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::string result = work();
+        if (write(pipeFds[1], result.data(), result.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    return result;
+}
+#endif

@@ -1,6 +1,7 @@
 // Running the whole editor in the headless back end.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "console/headless/headless.h"
@@ -30,3 +31,10 @@ class ScratchDir {
     std::string path_;
     std::string previous_;
 };
+
+#ifndef _WIN32
+// The work done in a child process of its own, which may become another user
+// or take another umask; the text it returns comes back ("no pipe" or "no
+// child" when none could be made).
+std::string inChildProcess(const std::function<std::string()>& work);
+#endif

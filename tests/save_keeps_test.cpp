@@ -60,11 +60,7 @@ const std::string& nobodysState() {
 // The save's message as the saver gets it ("" for success), or "child
 // failed" when the saver could not be become.
 std::string saveAs(Saver saver, const std::string& path, const std::string& bytes) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
+    return inChildProcess([&] {
         bool ready = true;
         if (saver == Saver::nobodyInSharedGroup) {
             gid_t groups[] = {sharedGroup};
@@ -76,18 +72,8 @@ std::string saveAs(Saver saver, const std::string& path, const std::string& byte
         // The saver's own state folder, for the copy that an in-place save
         // makes where the file's folder takes none.
         if (saver != Saver::root) setenv("XDG_STATE_HOME", nobodysState().c_str(), 1);
-        std::string message = ready ? saveTextFile(path, bytes) : "child failed";
-        if (write(pipeFds[1], message.data(), message.size()) < 0) _exit(2);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return message;
+        return ready ? saveTextFile(path, bytes) : std::string("child failed");
+    });
 }
 
 struct Kept {

@@ -85,11 +85,7 @@ struct Sysctl {
 // The work done as user i (-1: root) in a child; what it returns comes
 // back, or "child failed" when the user could not be become.
 std::string as(const Users& users, int i, const std::function<std::string()>& work, mode_t mask = 022) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
+    return inChildProcess([&] {
         bool ready = true;
         umask(mask);
         if (i >= 0) {
@@ -98,17 +94,8 @@ std::string as(const Users& users, int i, const std::function<std::string()>& wo
             // The user's own state folder, for the copies of in-place saves.
             setenv("XDG_STATE_HOME", ("/tmp/" + users.names[i] + "-state").c_str(), 1);
         }
-        std::string result = ready ? work() : "child failed";
-        if (write(pipeFds[1], result.data(), result.size()) < 0) _exit(2);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    waitpid(child, nullptr, 0);
-    return result;
+        return ready ? work() : std::string("child failed");
+    });
 }
 
 // Every extended attribute of a file (its ACL among them), name and value.

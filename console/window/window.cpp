@@ -255,20 +255,23 @@ bool isPasteKey(const SDL_Keysym& keysym) {
 // area with the window manager's frame. It is made hidden: SDL makes the
 // window anew for some renderers (OpenGL), which a window already shown
 // would show as a flash, and a window manager might place it twice.
-void createHiddenWindow() {
-    SDL_Rect room{0, 0, screenWidth, screenHeight};
-    int scale = SDL_GetDisplayUsableBounds(0, &room) == 0 ? openingScale(room.w, room.h) : 1;
+// The screen's usable area is given back for the fitting once the window
+// shows; empty where it is not known.
+SDL_Rect createHiddenWindow() {
+    SDL_Rect room{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = SDL_Rect{0, 0, 0, 0};
+    int scale = room.w > 0 ? openingScale(room.w, room.h) : 1;
     win.window =
         SDL_CreateWindow("msnedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                          screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    return room;
 }
 
 // The frame is known only once the window is shown: at first the scale
 // without it, and a step smaller once the frame is known, should it not fit.
-void showAtFittingSize() {
+void showAtFittingSize(const SDL_Rect& room) {
     SDL_ShowWindow(win.window);
-    SDL_Rect room{0, 0, screenWidth, screenHeight};
-    if (SDL_GetDisplayUsableBounds(0, &room) != 0) return;
+    if (room.w <= 0) return;
     int scale = openingScale(room.w, room.h);
     // A frame larger than any window manager draws would not change the
     // scale: nothing to wait for.
@@ -451,7 +454,7 @@ void backendOpen() {
         throw ProgramEnd{1, noDisplayMessage()};
     }
     wakeEvent = SDL_RegisterEvents(1);
-    createHiddenWindow();
+    SDL_Rect room = createHiddenWindow();
     if (!win.window) fail("cannot open a window");
     // No vsync: a key's frame goes out at once.
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);
@@ -464,7 +467,7 @@ void backendOpen() {
     subclassWindow();
 #endif
     makeTexture();
-    showAtFittingSize();
+    showAtFittingSize(room);
     {
         std::lock_guard<std::mutex> guard(openLock);
         sdlReady = true;

@@ -72,6 +72,16 @@ wait_row() {
     done
 }
 
+# wait_file PATTERN FILE WHAT: until the file holds a line matching the
+# pattern (a save has landed); else fails saying WHAT.
+wait_file() {
+    local deadline=$((SECONDS + 10))
+    until grep -q -- "$1" "$2" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "$3"
+        sleep 0.02
+    done
+}
+
 # wait_exit: until the editor has ended; its status is then in $status.
 wait_exit() {
     local deadline=$((SECONDS + 10))

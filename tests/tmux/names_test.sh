@@ -32,11 +32,7 @@ for locale in C.UTF-8 C; do
     tm send-keys n
     tm send-keys -l "Again"
     tm send-keys Enter F2
-    deadline=$((SECONDS + 10))
-    until grep -q "name = Again" héllo.msn; do
-        [ $SECONDS -lt $deadline ] || fail "$locale: F2 did not save into héllo.msn"
-        sleep 0.02
-    done
+    wait_file "name = Again" héllo.msn "$locale: F2 did not save into héllo.msn"
     [ "$(ls -- *.msn)" = héllo.msn ] || fail "$locale: F2 wrote $(ls -- *.msn | od -c)"
     tm send-keys q
     wait_exit

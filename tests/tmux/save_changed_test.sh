@@ -23,11 +23,7 @@ tm send-keys x
 wait_row 5 "Levels"
 row 7 | grep -qF "1   Castle       ║║ 1   cave         2" || fail "row 7 after the report: $(row 7)"
 tm send-keys F2
-deadline=$((SECONDS + 10))
-until grep -q Castle.rdl demo.msn; do
-    [ $SECONDS -lt $deadline ] || fail "the second F2 did not save over the changed file"
-    sleep 0.02
-done
+wait_file Castle.rdl demo.msn "the second F2 did not save over the changed file"
 tm send-keys q
 wait_exit
 [ "$status" = 0 ] || fail "status $status after Q"

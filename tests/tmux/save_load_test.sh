@@ -14,11 +14,7 @@ wait_row 2 "File:  demo"
 
 # One more level, saved over the same file with F2.
 tm send-keys BTab BTab Down Tab Down Down Enter F2
-deadline=$((SECONDS + 10))
-until grep -q Level01 demo.msn; do
-    [ $SECONDS -lt $deadline ] || fail "F2 did not write Level01 into demo.msn"
-    sleep 0.02
-done
+wait_file Level01 demo.msn "F2 did not write Level01 into demo.msn"
 tm send-keys q
 wait_exit
 [ "$status" = 0 ] || fail "status $status after Q"

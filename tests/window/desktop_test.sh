@@ -97,6 +97,16 @@ asking() {
     fail "no question over the picture"
 }
 
+# changed_and_closing: DEMO with a level placed, and the close asking.
+changed_and_closing() {
+    start "$build/msnedit-window" demo
+    xdotool key Tab Return
+    title_is "*DEMO.msn - msnedit"
+    shot ../before.png
+    xdotool key alt+F4
+    asking ../before.png
+}
+
 mkdir work
 cd work
 printf 'x' > alpha.rdl
@@ -157,12 +167,7 @@ finish 0
 ls | grep -q save && fail "Don't Save left $(ls)"
 
 # Return: saved, then the end.
-start "$build/msnedit-window" demo
-xdotool key Tab Return
-title_is "*DEMO.msn - msnedit"
-shot ../before.png
-xdotool key alt+F4
-asking ../before.png
+changed_and_closing
 xdotool key Return
 finish 0
 tr -d '\r' < DEMO.msn | grep -qx 'alpha.rdl' || fail "Save wrote: $(cat DEMO.msn)"
@@ -174,12 +179,7 @@ xdotool key alt+F4
 finish 0
 
 # SIGTERM while it asks: the recovery file, 143.
-start "$build/msnedit-window" demo
-xdotool key Tab Return
-title_is "*DEMO.msn - msnedit"
-shot ../before.png
-xdotool key alt+F4
-asking ../before.png
+changed_and_closing
 kill -TERM "$editor_pid"
 finish 143
 [ ! -e DEMO.msn ] || fail "SIGTERM wrote the mission itself"

@@ -11,18 +11,18 @@ set -euo pipefail
 build=$(realpath "$1")
 source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
+source "$source_dir/tools/xvfb.sh"
 installers=("$build"/msnedit-window-*-windows-x64-setup.exe)
 installer=${installers[0]}
 drive_c="$build/wine/drive_c"
 install_dir="$drive_c/Program Files/msnedit"
 menu_entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
 scratch=$(mktemp -d)
-xvfb_pid=""
 editor_pid=""
 cleanup() {
     [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
     "${wine_run[@]}" --stop
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
     cd /
     rm -rf "$scratch"
 }
@@ -52,14 +52,7 @@ wait_window() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s display.txt ] && break
-    sleep 0.05
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(cat display.txt)"
+xvfb_start "$scratch" || fail "no X server"
 "${wine_run[@]}" --stop
 "${wine_run[@]}" --start
 # What an earlier run that failed half-way left.

@@ -14,16 +14,16 @@ set -euo pipefail
 build=$(realpath "$1")
 source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
+source "$source_dir/tools/xvfb.sh"
 linux_build="${MSNEDIT_LINUX_BUILD:-}"
 scratch=$(mktemp -d)
-xvfb_pid=""
 editor_pid=""
 cleanup() {
     [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
     # wine's desktop keeps the display it was started on: the server goes
     # with this display, and the next program starts a new one.
     "${wine_run[@]}" --stop
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
     cd /
     rm -rf "$scratch"
 }
@@ -35,14 +35,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s display.txt ] && break
-    sleep 0.05
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(cat display.txt)"
+xvfb_start "$scratch" || fail "no X server"
 "${wine_run[@]}" --stop
 "${wine_run[@]}" --start
 

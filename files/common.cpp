@@ -1,0 +1,55 @@
+// What every system's file layer shares: the directory search's wildcards and
+// its answers in order, and what tells two states of a file apart.
+#include "files/common.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<std::string> listing;  // the current search's names, sorted
+size_t listingNext = 0;
+
+}  // namespace
+
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::string startListing(std::vector<std::string> names) {
+    listing = std::move(names);
+    std::sort(listing.begin(), listing.end());
+    listingNext = 0;
+    return findNextFile();
+}
+
+std::string findNextFile() {
+    if (listingNext >= listing.size()) return "";
+    return listing[listingNext++];
+}
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    if (a.known != b.known || a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
+}
+
+std::string saveTextFile(const std::string& path, std::string_view bytes) {
+    SaveRecord record;
+    return saveTextFile(path, bytes, record);
+}
