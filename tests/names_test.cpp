@@ -317,6 +317,10 @@ TEST(PictureNames, ListedOpenedAndSaved) {
     dir.write("a\xe2\x8c\x82.rdl", "");  // a⌂
     dir.write("\x01.rdl", "");           // a real control code
     dir.write("x\x1b[1m.rdl", "");
+    // The pictures of a tab, a line feed, a carriage return and a Ctrl-Z
+    // would be those bytes in a mission file: the catalogue leaves them out.
+    for (const char* picture : {"\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\xaa", "\xe2\x86\x92"})
+        dir.write(std::string("p") + picture + ".rdl", "");
     dir.write("x\xe2\x98\xbay.msn", "name = Smile\r\n");
     resetEditor();
     headlessKey("n");
@@ -329,7 +333,7 @@ TEST(PictureNames, ListedOpenedAndSaved) {
     EXPECT_EQ(editor.catalog[2], "Level01");
     EXPECT_EQ(editor.missionFileBase, "X\x01Y");
     EXPECT_EQ(dir.read("x\xe2\x98\xbay.msn").substr(0, 14), "name = Saved\r\n");
-    EXPECT_EQ(directory().size(), 5u);  // saved over the same file
+    EXPECT_EQ(directory().size(), 9u);  // saved over the same file
 }
 
 // A mission in a folder whose name has letters outside the code page, named

@@ -48,9 +48,9 @@ struct Folder {
 void PrintTo(const Folder& folder, std::ostream* out) { *out << folder.label; }
 
 const Folder folders[] = {
-    {"Cyrillic", L"\u041c\u0438\u0441\u0441\u0438\u0438", "??????"},                          // Миссии
+    {"Cyrillic", L"\u041c\u0438\u0441\u0441\u0438\u0438", "??????"},                             // Миссии
     {"Greek", L"\u0391\u03c0\u03bf\u03c3\u03c4\u03bf\u03bb\u03ad\u03c2", "?\xe3?\xe5\xe7????"},  // Αποστολές
-    {"Japanese", L"\u30df\u30c3\u30b7\u30e7\u30f3", "?????"},                                   // ミッション
+    {"Japanese", L"\u30df\u30c3\u30b7\u30e7\u30f3", "?????"},                                    // ミッション
 };
 
 class WindowsFolder : public testing::TestWithParam<Folder> {
@@ -145,6 +145,10 @@ TEST(WindowsPictureNames, ListedOpenedAndSaved) {
     writeFile(L"\u263a.rdl", "");
     writeFile(L"a\u2302.rdl", "");
     writeFile(L"x\u263ay.msn", "name = Smile\r\n");
+    // The pictures of a tab, a line feed, a carriage return and a Ctrl-Z
+    // would be those bytes in a mission file: the catalogue leaves them out.
+    for (const wchar_t* picture : {L"p\u25cb.rdl", L"p\u25d9.rdl", L"p\u266a.rdl", L"p\u2192.rdl"})
+        writeFile(picture, "");
     HANDLE control = CreateFileW(L"\x01.rdl", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (control != INVALID_HANDLE_VALUE) CloseHandle(control);
     resetEditor();
