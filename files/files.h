@@ -176,7 +176,7 @@ struct SaveRecord {
     // what it found. Out: the file as saved.
     FileIdentity identity;
     // Out: copies of the old bytes that a failed in-place save could not
-    // remove, its file not being whole again.
+    // remove, its file not being whole again; as messages show them.
     std::vector<std::string> keptCopies;
 };
 std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record);
