@@ -171,7 +171,7 @@ void openDroppedMission() {
     // ignored here, and said so where the window does not show it.
     if (!isMissionPath(name) || findFileCaseBlind(folder, name).empty()) {
         std::fprintf(stderr, "%s: %s is no mission file (.msn): not opened\n", programName,
-                     terminalSafe(dropped).c_str());
+                     terminalText(shownSystemPath(dropped)).c_str());
         return;
     }
     if (editor.missionChanged) {
@@ -185,7 +185,8 @@ void openDroppedMission() {
     }
     if (!folder.empty()) {
         if (!changeDirectory(folder)) {
-            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName, terminalSafe(dropped).c_str());
+            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
+                         terminalText(shownSystemPath(dropped)).c_str());
             return;
         }
         // The catalogue of the mission's folder, as if started there.
