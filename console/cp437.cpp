@@ -78,6 +78,16 @@ int unicodeToCp437(char32_t ch) {
     return -1;
 }
 
+char32_t cp437NameCharacter(uint8_t byte) { return byte == 0 ? 0 : glyphs[byte]; }
+
+int cp437NameByte(char32_t ch) {
+    if (ch >= 0x20 && ch < 0x7F) return static_cast<int>(ch);
+    if (ch < 0x80) return -1;
+    for (int byte = 1; byte < 256; ++byte)
+        if (glyphs[byte] == ch) return byte;
+    return -1;
+}
+
 char cp437Ascii(uint8_t byte) {
     if (byte < 0x20) return asciiControls[byte];
     if (byte == 0x7F) return '^';

@@ -162,14 +162,16 @@ bool saveForQuestion() { return fileCommand(saveMission); }
 void openDroppedMission() {
     std::string dropped = takeDroppedFile();
     if (dropped.empty()) return;
-    // The system's name, as the editor holds names (code page 437).
-    std::string path;
-    if (!editorName(dropped, path)) path.clear();
+    // The system's path: its folder stays as the system spells it, the
+    // mission's name is held as the editor holds names (code page 437).
+    size_t start = fileNameStart(dropped);
+    std::string folder = dropped.substr(0, start), name;
+    if (!editorName(dropped.substr(start), name)) name.clear();
     // SDL takes a drop before it names the file: what is no mission is
     // ignored here, and said so where the window does not show it.
-    if (!isMissionPath(path) || findFileCaseBlind(path).empty()) {
+    if (!isMissionPath(name) || findFileCaseBlind(folder, name).empty()) {
         std::fprintf(stderr, "%s: %s is no mission file (.msn): not opened\n", programName,
-                     terminalSafe(dropped).c_str());
+                     terminalText(shownSystemPath(dropped)).c_str());
         return;
     }
     if (editor.missionChanged) {
@@ -181,10 +183,10 @@ void openDroppedMission() {
         case SaveAnswer::cancel: return;
         }
     }
-    size_t start = fileNameStart(path);
-    if (start > 0) {
-        if (!changeDirectory(path.substr(0, start))) {
-            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName, terminalSafe(dropped).c_str());
+    if (!folder.empty()) {
+        if (!changeDirectory(folder)) {
+            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
+                         terminalText(shownSystemPath(dropped)).c_str());
             return;
         }
         // The catalogue of the mission's folder, as if started there.
@@ -192,7 +194,7 @@ void openDroppedMission() {
         buildCatalog();
     }
     emptyMissionLists();
-    editor.missionFileBase = path.substr(start);
+    editor.missionFileBase = name;
     if (fileCommand(loadMission)) noteEarlierRecoveries();
 }
 

@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
     if (options.window) return startWindowProgram(argv);
 #endif
 
-#ifdef MSNEDIT_WINDOW_PROGRAM
-    // Opened from a file manager: the window works in the mission's folder.
+    // The mission's folder is the system's, as the system spells it: the
+    // editor works in it (as opened from a file manager) and holds only the
+    // mission's name.
     options.missionWords = enterMissionFolder(options.missionWords);
-#endif
     std::vector<char*> words{argv[0]};
     for (std::string& word : options.missionWords) words.push_back(word.data());
     // The display gone in its library's exit: the hang-up's recovery file.
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const std::string& note = editor.copyNotes;
     for (size_t start = 0, end; start < note.size(); start = end + 1) {
         end = std::min(note.find('\n', start), note.size());
-        std::fprintf(stderr, "%s: %s\n", programName, terminalSafe(note.substr(start, end - start)).c_str());
+        std::fprintf(stderr, "%s: %s\n", programName, terminalText(note.substr(start, end - start)).c_str());
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/cp437.h"
 #include "console/process.h"
 #include "console/utf8.h"
 #include "core/core.h"
@@ -68,6 +69,12 @@ int startWindowProgram(char** argv) {
     else
         std::fprintf(stderr, "%s: cannot start msnedit-window: %s\n", programName, std::strerror(errno));
     return status;
+}
+
+std::string terminalText(const std::string& text) {
+    std::string shown;
+    for (char byte : text) appendUtf8(shown, cp437ToUnicode(static_cast<uint8_t>(byte)));
+    return shown;
 }
 
 std::string terminalSafe(const std::string& text) {

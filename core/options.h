@@ -38,3 +38,6 @@ std::string usageText();
 // control byte (C0, DEL, C1 as a byte or as UTF-8) and every byte outside the
 // shape of a UTF-8 character becomes "?".
 std::string terminalSafe(const std::string& text);
+// The editor's text (code page 437) for such a line: each byte as the glyph
+// the screen shows for it, none of them a control code.
+std::string terminalText(const std::string& text);

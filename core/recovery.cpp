@@ -35,30 +35,32 @@ std::string recoveryName(const std::string& base, int n) {
 
 std::string lastPart(const std::string& path) { return path.substr(fileNameStart(path)); }
 
-std::string absolute(const std::string& path) {
-    if (pathIsAbsolute(path)) return path;
-    std::string here = currentDirectory();
-    return here.empty() ? path : here + "/" + path;
+// The state folder's place for recovery files, as the system spells it.
+std::string recoveryFolder() {
+    std::string state = userStateDirectory();
+    return state.empty() ? "" : state + pathSeparator + programName;
 }
 
-// The first free name: its path once the bytes are in it, or "" with the
-// error. A name that matches an existing one in any letter case is taken,
-// as the editor's case-blind open would find that one instead.
-std::string writeAtFreeName(const std::string& base, const std::string& bytes, int& error) {
-    // The folder as the mission's own lookup finds it, whatever its case.
+// The first free name in the folder ("" beside the mission, where the name
+// may carry the folders typed with it): that name once the bytes are in it,
+// or "" with the error. A name that matches an existing one in any letter
+// case is taken, as the editor's case-blind open would find that one instead.
+std::string writeAtFreeName(const std::string& folder, const std::string& base, const std::string& bytes, int& error) {
+    std::string name = base;
     size_t start = fileNameStart(base);
-    std::string folder = start == 0 ? "" : findDirectoryCaseBlind(base.substr(0, start));
-    if (start != 0 && folder.empty()) {
-        error = ENOENT;
-        return "";
+    if (folder.empty() && start != 0) {
+        // The typed folder as the mission's own lookup finds it, whatever its case.
+        std::string found = findDirectoryCaseBlind(base.substr(0, start));
+        if (found.empty()) {
+            error = ENOENT;
+            return "";
+        }
+        name = (fileNameStart(found) == found.size() ? found : found + pathSeparator) + base.substr(start);
     }
-    std::string name = folder.empty()                           ? base
-                       : fileNameStart(folder) == folder.size() ? folder + base.substr(start)
-                                                                : folder + "/" + base.substr(start);
     for (int n = 0; n < recoveryNames; ++n) {
         std::string path = recoveryName(name, n);
-        if (!findAnyCaseBlind(path).empty()) continue;
-        error = writeNewFile(path, bytes);
+        if (!(folder.empty() ? findAnyCaseBlind(path) : findAnyCaseBlind(folder, path)).empty()) continue;
+        error = writeNewFile(folder, path, bytes);
         if (error == 0) return path;
         if (error != EEXIST) return "";
     }
@@ -77,16 +79,17 @@ std::string writeRecoveryFile() {
     }
     std::string base = recoveryBase();
     int error = 0;
-    std::string path = writeAtFreeName(base, bytes, error);
+    std::string folder;
+    std::string path = writeAtFreeName(folder, base, bytes, error);
     if (path.empty()) {
-        std::string state = userStateDirectory();
+        folder = recoveryFolder();
         int stateError = 0;
-        if (!state.empty() && makeDirectoryTree(state + "/" + programName))
-            path = writeAtFreeName(state + "/" + programName + "/" + lastPart(base), bytes, stateError);
+        if (!folder.empty() && makeDirectoryTree(folder))
+            path = writeAtFreeName(folder, lastPart(base), bytes, stateError);
     }
     if (path.empty())
         return std::string(programName) + ": unsaved changes are lost: " + terminalSafe(fileErrorMessage(error)) + "\n";
-    return std::string(programName) + ": unsaved changes written to " + terminalSafe(absolute(path)) + "\n";
+    return std::string(programName) + ": unsaved changes written to " + terminalText(shownPath(folder, path)) + "\n";
 }
 
 void noteFound(const std::string& path) {
@@ -95,14 +98,15 @@ void noteFound(const std::string& path) {
     editor.earlierRecoveries.push_back(path);
 }
 
-// One place's recovery files: the first name, then the numbered ones up to
-// the first gap. The last one found, or "".
-std::string findRecoveries(const std::string& base) {
+// One place's recovery files ("" beside the mission): the first name, then
+// the numbered ones up to the first gap. The last one found, as shown, or "".
+std::string findRecoveries(const std::string& folder, const std::string& base) {
     std::string last;
     for (int n = 0; n < recoveryNames; ++n) {
-        std::string found = findFileCaseBlind(recoveryName(base, n));
+        std::string name = recoveryName(base, n);
+        std::string found = folder.empty() ? findFileCaseBlind(name) : findFileCaseBlind(folder, name);
         if (found.empty() && n > 0) break;
-        if (!found.empty()) noteFound(last = found);
+        if (!found.empty()) noteFound(last = folder.empty() ? found : shownPath(folder, found));
     }
     return last;
 }
@@ -111,10 +115,10 @@ std::string findRecoveries(const std::string& base) {
 
 void noteEarlierRecoveries() {
     std::string base = recoveryBase();
-    std::string last = findRecoveries(base);
-    std::string state = userStateDirectory();
-    if (!state.empty()) {
-        std::string inState = findRecoveries(state + "/" + programName + "/" + lastPart(base));
+    std::string last = findRecoveries("", base);
+    std::string folder = recoveryFolder();
+    if (!folder.empty()) {
+        std::string inState = findRecoveries(folder, lastPart(base));
         if (last.empty()) last = inState;
     }
     // The title speaks of the mission it names; the end names them all.
@@ -126,6 +130,6 @@ std::string finishEditor(int status) {
     std::string lines;
     if (status > 128 && editor.missionChanged) lines += writeRecoveryFile();
     for (const std::string& path : editor.earlierRecoveries)
-        lines += std::string(programName) + ": " + terminalSafe(path) + " holds unsaved changes of an earlier run\n";
+        lines += std::string(programName) + ": " + terminalText(path) + " holds unsaved changes of an earlier run\n";
     return lines;
 }

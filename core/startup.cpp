@@ -73,15 +73,11 @@ void prepareEditor() {
 std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words) {
     std::string joined;
     for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
-    // The words are the system's text; the folder is looked up as the editor
-    // names it (on Windows "\" and a drive's colon are separators too).
-    std::string path;
-    if (!editorName(joined, path)) return words;
-    size_t start = fileNameStart(path);
-    if (start == 0 || start == path.size()) return words;
-    std::string rest;
-    if (!systemName(path.substr(start), rest) || !changeDirectory(path.substr(0, start))) return words;
-    return {rest};
+    // The words are the system's text, and so is the folder: only the
+    // mission's own name is the editor's (separators are ASCII in both).
+    size_t start = fileNameStart(joined);
+    if (start == 0 || start == joined.size() || !changeDirectory(joined.substr(0, start))) return words;
+    return {joined.substr(start)};
 }
 
 void startEditor() {

@@ -53,3 +53,12 @@ std::string saveTextFile(const std::string& path, std::string_view bytes) {
     SaveRecord record;
     return saveTextFile(path, bytes, record);
 }
+
+std::string shownPath(const std::string& folder, const std::string& name) {
+    if (pathIsAbsolute(name)) return name;
+    std::string place = folder.empty() ? currentDirectory() : folder;
+    if (place.empty()) return name;
+    std::string shown = shownSystemPath(place);
+    if (shown.back() != '/' && shown.back() != pathSeparator) shown += pathSeparator;
+    return shown + name;
+}

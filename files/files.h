@@ -1,8 +1,16 @@
 // The file layer: what the editor needs of a DOS-style, case-blind file
 // system, on top of a case-sensitive one. It knows nothing of the editor.
-// Every name and path here, given or returned, is in the editor's code page
-// 437; the layer converts them to and from the system's names (names.cpp;
-// on Windows windows.cpp, to and from UTF-16).
+// Two kinds of argument, named so throughout:
+// - a name (name, path, pattern) is the editor's: code page 437 bytes, as
+//   the screen shows them, relative to the current folder unless it begins
+//   at the top; it may carry folders of its own as the user typed them. The
+//   layer converts it to the system's name at its edge (names.cpp; on
+//   Windows windows.cpp, to UTF-16), and the names it gives back the other
+//   way.
+// - a folder is the system's: a path as the system spells it (the locale's
+//   bytes; on Windows UTF-8, the program's code page), never converted. The
+//   current folder, the state folder and the folder a mission was opened in
+//   are folders; "" is the current one.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +33,13 @@ inline size_t fileNameStart(std::string_view path) {
     return last == std::string_view::npos || last < start ? start : last + 1;
 }
 
+// What separates folders in a path that the layer gives to be shown.
+#ifdef _WIN32
+inline constexpr char pathSeparator = '\\';
+#else
+inline constexpr char pathSeparator = '/';
+#endif
+
 // Whether a path names its place from the top ("/x"; on Windows also "\x",
 // "C:\x" and "C:/x"), not from the current directory.
 inline bool pathIsAbsolute(std::string_view path) {
@@ -37,11 +52,12 @@ inline bool pathIsAbsolute(std::string_view path) {
 }
 
 // Names between code page 437 and the system's character set, the locale's:
-// under UTF-8 each character as itself, the upper half of the code page as
-// the characters it shows and ASCII (control codes too) as ASCII; under any
-// other locale (C, POSIX) the bytes as they are. False, and no name, where
-// one side has no form of a character (on the system's side: bytes that are
-// not UTF-8, or a character outside the code page).
+// under UTF-8 each byte as the glyph the screen shows for it (0x01-0x1F and
+// 0x7F as their pictures, the upper half as its letters and lines), so that
+// a system's name never holds a control code; under any other locale (C,
+// POSIX) the bytes as they are. False, and no name, where one side has no
+// form of a character (a NUL; on the system's side bytes that are not
+// UTF-8, a control code, or a character outside the code page).
 // On Windows the system's character set is UTF-8, the program's active code
 // page by its manifest (the file layer itself speaks UTF-16 to the system).
 // Elsewhere it is the environment's locale (LC_ALL, LC_CTYPE, LANG), looked
@@ -52,8 +68,15 @@ void setNameLocale(const char* locale);
 #endif
 bool systemName(std::string_view name, std::string& system);
 bool editorName(std::string_view system, std::string& name);
+// A path of the system as a message shows it: the editor's text, with "?"
+// for each character that has no code page 437 form.
+std::string shownSystemPath(std::string_view system);
+// Where a name is, as a message shows it: the folder's shown path (the
+// current folder's for "") joined by pathSeparator to the name, or the name
+// alone where it begins at the top.
+std::string shownPath(const std::string& folder, const std::string& name);
 
-// Directory search in the current directory: names matching the pattern
+// Directory search in the current folder: names matching the pattern
 // ("*" and "?" wildcards, letter case ignored), ordinary files only (no
 // directories, no hidden files), sorted by name. First, then next, one name
 // per call; "" when none is left. A name that has no code page 437 form is
@@ -61,13 +84,17 @@ bool editorName(std::string_view system, std::string& name);
 std::string findFirstFile(const std::string& pattern);
 std::string findNextFile();
 
-// The ordinary file that a path names, found without regard to letter case,
+// The ordinary file that a name names, found without regard to letter case,
 // component by component; a component that matches exactly wins. "*" and "?"
-// are ordinary characters here. "" when there is none.
+// are ordinary characters here. The name as found, "" when there is none.
 std::string findFileCaseBlind(const std::string& path);
 // The same for an entry of any kind: a directory, a device, a dangling link.
 std::string findAnyCaseBlind(const std::string& path);
-// The directory that a path names, found the same way; "." for the empty
+// The same in a folder, for a name without folders of its own; the name as
+// found there (without the folder).
+std::string findFileCaseBlind(const std::string& folder, const std::string& name);
+std::string findAnyCaseBlind(const std::string& folder, const std::string& name);
+// The directory that a name names, found the same way; "." for the empty
 // path, "" when there is none.
 std::string findDirectoryCaseBlind(const std::string& path);
 
@@ -108,8 +135,8 @@ struct TextInput {
     FileIdentity identity;       // the file as opened
 };
 
-// "" on success, else the message ("Bad file name" for a name that the
-// system cannot have).
+// Opens the file of that name. "" on success, else the message ("Bad file
+// name" for a name that the system cannot have).
 std::string openTextFile(TextInput& file, const std::string& path);
 // The same rules over bytes in memory, which must outlive the reading.
 void openTextBytes(TextInput& file, std::string_view bytes);
@@ -121,7 +148,7 @@ bool textFileEnded(TextInput& file);
 bool readTextLine(TextInput& file, std::string& line);
 void closeTextFile(TextInput& file);
 
-// Saves the bytes as the file that the path names: the existing file whose
+// Saves the bytes as the file that the name names: the existing file whose
 // name matches without regard to case (directories the same way), through
 // any symbolic link to the file it names (the kernel follows the links, with
 // its rules: a save never writes where an open of the same name would be
@@ -149,36 +176,38 @@ struct SaveRecord {
     // what it found. Out: the file as saved.
     FileIdentity identity;
     // Out: copies of the old bytes that a failed in-place save could not
-    // remove, its file not being whole again.
+    // remove, its file not being whole again; as messages show them.
     std::vector<std::string> keptCopies;
 };
 std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRecord& record);
 
-// The copies of the previous content of the file that the path names, left
+// The copies of the previous content of the file that the name names, left
 // by in-place saves that were cut short (killed, or their machine stopped):
-// beside it and in the state folder. Only the save that makes a copy
-// removes it.
+// beside it and in the state folder, as messages show them (shownPath).
+// Only the save that makes a copy removes it.
 std::vector<std::string> previousContentCopies(const std::string& path);
 // Removes the temporary files of saves that ended without removing them,
-// beside the file that the path names and in the state folder: a temporary
+// beside the file that the name names and in the state folder: a temporary
 // file that no running save holds locked.
 void removeStaleTemporaryFiles(const std::string& path);
-// Where copies go when the file's folder takes no new file:
+// The folder where copies go when the file's folder takes no new file:
 // $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
 std::string stateFolder();
 
-// Writes the bytes to a new file of this name, created here and now: never
-// over a file that exists (EEXIST then, whatever it is), and no part of a
-// file is left after a failure. 0 on success, else the error.
+// Writes the bytes to a new file of this name (in the folder), created here
+// and now: never over a file that exists (EEXIST then, whatever it is), and
+// no part of a file is left after a failure. 0 on success, else the error.
 int writeNewFile(const std::string& path, std::string_view bytes);
-// Makes the directory and those above it that are missing, private to the
+int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
+// Makes the folder and those above it that are missing, private to the
 // user; true when it is there in the end.
-bool makeDirectoryTree(const std::string& path);
-// Makes the directory the current one, found as findDirectoryCaseBlind finds
-// it; true when it is.
-bool changeDirectory(const std::string& path);
-// Where a program keeps state that outlives a run: $XDG_STATE_HOME when it
-// is an absolute path, else ~/.local/state; "" when there is no home.
+bool makeDirectoryTree(const std::string& folder);
+// Makes the folder the current one, found without regard to letter case as
+// findDirectoryCaseBlind finds a name; true when it is.
+bool changeDirectory(const std::string& folder);
+// The folder where a program keeps state that outlives a run:
+// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state (on
+// Windows %LOCALAPPDATA%); "" when there is no home.
 std::string userStateDirectory();
-// The current directory as an absolute path; "" when it cannot be named.
+// The current folder as an absolute path; "" when it cannot be named.
 std::string currentDirectory();

@@ -1,8 +1,9 @@
 // Names between the editor and the system: the editor's texts are code page
 // 437 bytes, the system's names are in the locale's character set. Under a
-// UTF-8 locale a name is converted character by character, both ways, and a
-// name that has no form on the other side is none; under any other (C,
-// POSIX) the bytes are the name as they are.
+// UTF-8 locale a name is converted character by character, both ways, each
+// byte as the glyph the screen shows for it, and a name that has no form on
+// the other side is none; under any other (C, POSIX) the bytes are the name
+// as they are.
 #include <langinfo.h>
 #include <locale.h>
 
@@ -22,11 +23,15 @@ bool localeIsUtf8() {
     return nameSet == CharacterSet::utf8;
 }
 
-// ASCII stands for itself, control codes included, as it did on the PC's
-// file systems; the upper half is the code page's.
-char32_t nameCharacter(unsigned char byte) { return byte < 0x80 ? byte : cp437ToUnicode(byte); }
-
-int nameByte(char32_t ch) { return ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch); }
+// The editor's byte of the system's character at `at`, which moves past it:
+// -1 for what has none (bytes that are not UTF-8 among them).
+int nextNameByte(std::string_view system, size_t& at) {
+    if (!localeIsUtf8()) return static_cast<unsigned char>(system[at++]);
+    char32_t ch = 0;
+    if (nextUtf8(system, at, ch)) return cp437NameByte(ch);
+    ++at;
+    return -1;
+}
 
 }  // namespace
 
@@ -41,28 +46,33 @@ void setNameLocale(const char* locale) {
 
 bool systemName(std::string_view name, std::string& system) {
     system.clear();
+    if (name.find('\0') != std::string_view::npos) return false;
     if (!localeIsUtf8()) {
         system.assign(name);
         return true;
     }
-    for (char byte : name) appendUtf8(system, nameCharacter(static_cast<unsigned char>(byte)));
+    for (char byte : name) appendUtf8(system, cp437NameCharacter(static_cast<unsigned char>(byte)));
     return true;
 }
 
 bool editorName(std::string_view system, std::string& name) {
     name.clear();
-    if (!localeIsUtf8()) {
-        name.assign(system);
-        return true;
-    }
     for (size_t at = 0; at < system.size();) {
-        char32_t ch = 0;
-        int byte = nextUtf8(system, at, ch) ? nameByte(ch) : -1;
-        if (byte < 0) {
+        int byte = nextNameByte(system, at);
+        if (byte <= 0) {
             name.clear();
             return false;
         }
         name += static_cast<char>(byte);
     }
     return true;
+}
+
+std::string shownSystemPath(std::string_view system) {
+    std::string shown;
+    for (size_t at = 0; at < system.size();) {
+        int byte = nextNameByte(system, at);
+        shown += byte <= 0 ? '?' : static_cast<char>(byte);
+    }
+    return shown;
 }

@@ -139,6 +139,25 @@ std::string findAnyCaseBlind(const std::string& path) {
 
 std::string findDirectoryCaseBlind(const std::string& path) { return lookUpEditorPath(path, directoryCaseBlind); }
 
+namespace {
+
+std::string findInFolder(const std::string& folder, const std::string& name, Kind kind) {
+    std::string system, found;
+    if (name.empty() || name.find('/') != std::string::npos || !systemName(name, system)) return "";
+    system = findEntry(folder, system, kind);
+    return !system.empty() && editorName(system, found) ? found : "";
+}
+
+}  // namespace
+
+std::string findFileCaseBlind(const std::string& folder, const std::string& name) {
+    return findInFolder(folder, name, Kind::file);
+}
+
+std::string findAnyCaseBlind(const std::string& folder, const std::string& name) {
+    return findInFolder(folder, name, Kind::any);
+}
+
 std::string fileErrorMessage(int error) {
     switch (error) {
     case ENOENT:
@@ -276,13 +295,6 @@ struct Descriptor {
         return was;
     }
 };
-
-// A path shown to the user in the editor's characters; one that has no such
-// form is shown as it is rather than not at all.
-std::string shownPath(const std::string& system) {
-    std::string shown;
-    return editorName(system, shown) ? shown : system;
-}
 
 // The crash path removes the temporary file of the save in progress: its
 // path is known here before the file is made, and given up here once the
@@ -720,7 +732,7 @@ int saveInPlace(Target& target, std::string_view bytes, SaveRecord& record) {
         if (restore(fd, old, target.st) == 0)
             removeCopy(copy);
         else
-            record.keptCopies.push_back(shownPath(copy.path));
+            record.keptCopies.push_back(shownSystemPath(copy.path));
         return error;
     }
     removeCopy(copy);
@@ -849,7 +861,7 @@ std::vector<std::string> previousContentCopies(const std::string& name) {
             std::string_view name = entry->d_name;
             if (name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
                 name.substr(name.size() - 4) == ".old")
-                copies.push_back(shownPath(folder + std::string(name)));
+                copies.push_back(shownSystemPath(folder + std::string(name)));
         }
         closedir(dir);
         if (folder == statePath) break;  // the file's own folder may be the state folder
@@ -870,7 +882,12 @@ void removeStaleTemporaryFiles(const std::string& name) {
 
 // ---- New files and directories ------------------------------------------------
 
-int writeNewFile(const std::string& path, std::string_view bytes) {
+int writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
+
+int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+    std::string path;
+    if (!systemName(name, path)) return EILSEQ;
+    if (!path.empty() && path[0] != '/') path = joinPath(folder, path);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
     int error = writeAll(fd, bytes, 0);
@@ -891,8 +908,8 @@ bool makeDirectoryTree(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool changeDirectory(const std::string& path) {
-    std::string found = findDirectoryCaseBlind(path);
+bool changeDirectory(const std::string& folder) {
+    std::string found = directoryCaseBlind(folder);
     return !found.empty() && chdir(found.c_str()) == 0;
 }
 

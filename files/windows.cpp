@@ -25,30 +25,25 @@
 
 namespace {
 
-// CP437 to UTF-16: ASCII as it is, the rest through the display's glyphs.
-// False for a NUL, which no name can hold.
+// CP437 to UTF-16: each byte as the glyph the screen shows for it. False
+// for a NUL, which no name can hold.
 bool toWide(std::string_view name, std::wstring& wide) {
     wide.clear();
     wide.reserve(name.size());
     for (char ch : name) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (byte == 0) return false;
-        wide += byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(cp437ToUnicode(byte));
+        char32_t glyph = cp437NameCharacter(static_cast<unsigned char>(ch));
+        if (glyph == 0) return false;
+        wide += static_cast<wchar_t>(glyph);
     }
     return true;
 }
 
-// UTF-16 to CP437; false where a character has no byte (a surrogate pair
-// among them: CP437 has nothing outside the first plane).
+// UTF-16 to CP437; false where a character has no byte (a control code, and
+// a surrogate pair: CP437 has nothing outside the first plane).
 bool fromWide(const wchar_t* wide, std::string& name) {
     name.clear();
     for (; *wide; ++wide) {
-        auto ch = static_cast<char32_t>(*wide);
-        if (ch < 0x80) {
-            name += static_cast<char>(ch);
-            continue;
-        }
-        int byte = unicodeToCp437(ch);
+        int byte = cp437NameByte(static_cast<char32_t>(*wide));
         if (byte < 0) return false;
         name += static_cast<char>(byte);
     }
@@ -59,11 +54,33 @@ bool fromWide(const wchar_t* wide, std::string& name) {
 std::string shownName(const wchar_t* wide) {
     std::string name;
     for (; *wide; ++wide) {
-        auto ch = static_cast<char32_t>(*wide);
-        int byte = ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        int byte = cp437NameByte(static_cast<char32_t>(*wide));
         name += byte < 0 ? '?' : static_cast<char>(byte);
     }
     return name;
+}
+
+// A folder of the system's (UTF-8) as UTF-16 and back; false for bytes that
+// are not UTF-8.
+bool wideFolder(const std::string& folder, std::wstring& wide) {
+    wide.clear();
+    if (folder.empty()) return true;
+    int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder.data(), static_cast<int>(folder.size()), nullptr, 0);
+    if (size <= 0) return false;
+    wide.resize(static_cast<size_t>(size));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder.data(), static_cast<int>(folder.size()), wide.data(),
+                        size);
+    return wide.find(L'\0') == std::wstring::npos;
+}
+
+std::string systemFolder(const wchar_t* wide) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return "";
+    std::string folder(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, folder.data(), size, nullptr, nullptr);
+    folder.pop_back();
+    return folder;
 }
 
 bool isSeparator(char ch) { return ch == '/' || ch == '\\'; }
@@ -80,10 +97,9 @@ std::string asPrefix(const std::string& dir) {
 // not allow, a control byte, or a device's name, whatever its extension
 // ("con.msn" is the console).
 bool badComponent(std::string_view name) {
-    for (char ch : name) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (byte < 32 || std::strchr("<>:\"|?*", ch)) return true;
-    }
+    // The bytes below 32 are the pictures the screen shows, no control codes.
+    for (char ch : name)
+        if (ch == 0 || std::strchr("<>:\"|?*", ch)) return true;
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
@@ -124,8 +140,9 @@ bool ordinaryFile(DWORD attributes) {
 bool systemName(std::string_view name, std::string& system) {
     system.clear();
     for (char byte : name) {
-        auto ch = static_cast<unsigned char>(byte);
-        appendUtf8(system, ch < 0x80 ? ch : cp437ToUnicode(ch));
+        char32_t glyph = cp437NameCharacter(static_cast<unsigned char>(byte));
+        if (glyph == 0) return false;
+        appendUtf8(system, glyph);
     }
     return true;
 }
@@ -134,7 +151,7 @@ bool editorName(std::string_view system, std::string& name) {
     name.clear();
     for (size_t at = 0; at < system.size();) {
         char32_t ch = 0;
-        int byte = !nextUtf8(system, at, ch) ? -1 : ch < 0x80 ? static_cast<int>(ch) : unicodeToCp437(ch);
+        int byte = nextUtf8(system, at, ch) ? cp437NameByte(ch) : -1;
         if (byte < 0) {
             name.clear();
             return false;
@@ -142,6 +159,16 @@ bool editorName(std::string_view system, std::string& name) {
         name += static_cast<char>(byte);
     }
     return true;
+}
+
+std::string shownSystemPath(std::string_view system) {
+    std::string shown;
+    for (size_t at = 0; at < system.size();) {
+        char32_t ch = 0;
+        int byte = nextUtf8(system, at, ch) ? cp437NameByte(ch) : (++at, -1);
+        shown += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return shown;
 }
 
 // ---- Directory search and lookup ----------------------------------------------
@@ -235,6 +262,35 @@ std::string findDirectoryCaseBlind(const std::string& path) {
 std::string findFileCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::file); }
 
 std::string findAnyCaseBlind(const std::string& path) { return findCaseBlind(path, Kind::any); }
+
+namespace {
+
+// The entry of a folder of the system's, as it is spelt on disk (the file
+// system ignores case itself).
+std::string findInFolder(const std::string& folder, const std::string& name, Kind kind) {
+    std::wstring dir, wide;
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos || badComponent(name) ||
+        !wideFolder(folder, dir) || !toWide(name, wide))
+        return "";
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((dir + wide).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return "";
+    FindClose(search);
+    std::string onDisk;
+    if (!isKind(found.dwFileAttributes, kind) || !fromWide(found.cFileName, onDisk)) return "";
+    return onDisk;
+}
+
+}  // namespace
+
+std::string findFileCaseBlind(const std::string& folder, const std::string& name) {
+    return findInFolder(folder, name, Kind::file);
+}
+
+std::string findAnyCaseBlind(const std::string& folder, const std::string& name) {
+    return findInFolder(folder, name, Kind::any);
+}
 
 std::string fileErrorMessage(int error) {
     // The one error number of the C library's that callers pass (writeNewFile).
@@ -463,7 +519,8 @@ std::wstring copyPrefix(const FileIdentity& of) {
 std::wstring wideStateFolder(bool make) {
     std::string folder = stateFolder();
     std::wstring wide;
-    if (folder.empty() || (make && !makeDirectoryTree(folder.substr(0, folder.size() - 1))) || !toWide(folder, wide))
+    if (folder.empty() || (make && !makeDirectoryTree(folder.substr(0, folder.size() - 1))) ||
+        !wideFolder(folder, wide))
         return L"";
     return wide;
 }
@@ -793,9 +850,13 @@ std::string stateFolder() {
 
 // ---- New files and directories ------------------------------------------------
 
-int writeNewFile(const std::string& path, std::string_view bytes) {
-    std::wstring wide;
-    if (!goodPath(path) || !toWide(path, wide)) return ERROR_INVALID_NAME;
+int writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
+
+int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+    std::wstring wide, dir;
+    if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
+    if (!dir.empty() && !pathIsAbsolute(name))
+        wide = (dir.back() == L'\\' || dir.back() == L'/' ? dir : dir + L'\\') + wide;
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -808,9 +869,9 @@ int writeNewFile(const std::string& path, std::string_view bytes) {
     return static_cast<int>(error);
 }
 
-bool makeDirectoryTree(const std::string& path) {
+bool makeDirectoryTree(const std::string& folder) {
     std::wstring wide;
-    if (path.empty() || !toWide(path, wide)) return false;
+    if (folder.empty() || !wideFolder(folder, wide)) return false;
     size_t from = wide.size() >= 2 && wide[1] == L':' ? 3 : 1;
     for (size_t at = wide.find_first_of(L"\\/", from);; at = wide.find_first_of(L"\\/", at + 1)) {
         std::wstring part = wide.substr(0, at);
@@ -821,18 +882,20 @@ bool makeDirectoryTree(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool changeDirectory(const std::string& path) {
-    std::string found = findDirectoryCaseBlind(path);
+bool changeDirectory(const std::string& folder) {
     std::wstring wide;
-    return !found.empty() && toWide(found, wide) && SetCurrentDirectoryW(wide.c_str());
+    if (folder.empty() || !wideFolder(folder, wide)) return false;
+    // As the folders are spelt on disk, whatever the case they were given in.
+    DWORD size = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    std::wstring spelt(size, L'\0');
+    if (size > 0 && GetLongPathNameW(wide.c_str(), spelt.data(), size) == size - 1) wide = spelt.c_str();
+    return SetCurrentDirectoryW(wide.c_str());
 }
 
 // The user's local application data: what outlives a run and roams nowhere.
 std::string userStateDirectory() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    std::string name;
-    if (!local || !local[0] || !fromWide(local, name)) return "";
-    return name;
+    return local ? systemFolder(local) : "";
 }
 
 std::string currentDirectory() {
@@ -841,6 +904,5 @@ std::string currentDirectory() {
     std::wstring wide(size, L'\0');
     size = GetCurrentDirectoryW(size, wide.data());
     wide.resize(size);
-    std::string name;
-    return fromWide(wide.c_str(), name) ? name : "";
+    return systemFolder(wide.c_str());
 }

@@ -1,11 +1,15 @@
 # Control bytes in file names and in a mission file reach the terminal only
 # as CP437 glyphs: the raw output holds none of them, and the title stays.
+# Under UTF-8 a file name holds a control byte only as its picture (☺ for
+# 1, ← for 27, • for 7): a name with a real control code is none of the
+# editor's and is not listed.
 source "$(dirname "$0")/lib.sh"
 
 # (A name with a ";" would be left out of the catalogue: a mission file cuts it;
 # and the lone byte 0x9B, not UTF-8, has no name in the editor under UTF-8.)
 touch $'\e]2:PWNED\a.rdl' $'\e[31mRED.rdl' $'b\a\aell.rdl' $'\x9b6n.rdl' $'\e[6n.rdl'
-mission=$'m\e]0;FILE\a'
+touch '←]2:PICTURE•.rdl' '←[31mGLYPH.rdl' 'b••ELL.rdl'
+mission='m←]0;FILE•'
 printf 'name = \e[1mT\aitle\e[6n\r\ntype = \e[5mnormal\r\nnum_levels = 2\r\n\e[2Jlvl.rdl\r\n\x9b\x07x.rdl\r\n' > "$mission.msn"
 printf '%s' "$mission" > mission.arg
 
@@ -18,11 +22,12 @@ tm pipe-pane -O "cat > $scratch/raw.out"
 touch go
 wait_for "Levels"
 
-for shown in "←]2:PWNED•" "←[31mRED" "b••ell" "←[6n" "←[1mT•itle←[6n" "←[5mnormal" "←[2Jlvl" "¢•x" "M←]0;FILE•"; do
+for shown in "←]2:PICTURE•" "←[31mGLYPH" "b••ELL" "←[1mT•itle←[6n" "←[5mnormal" "←[2Jlvl" "¢•x" "M←]0;FILE•"; do
     wait_for "$shown"
 done
 
 screen | grep -qF "¢6n" && fail "the name that is not UTF-8 is listed"
+screen | sed -n "7,25p" | cut -c1-60 | grep -qE "PWNED|RED|ell|←\[6n" && fail "a name with a control code is listed"
 tm send-keys q
 wait_exit
 expect_restored

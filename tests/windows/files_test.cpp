@@ -243,10 +243,6 @@ TEST(WindowsFiles, RefusedSaves) {
                              "a|b.msn",
                              "a?b.msn",
                              "a*b.msn",
-                             "a\x01"
-                             "b.msn",
-                             "a\x1f"
-                             "b.msn",
                              "\\"})
         cases.push_back({name, "Bad file name"});
     cases.push_back({std::string("m\0x.msn", 7), "Bad file name"});

@@ -1,8 +1,9 @@
 # The installer under wine, in a real X server: installed silently (/S), it
 # puts the program under Program Files with a Start menu entry and the .msn
 # association; a mission in another folder opened through that association
-# (as a double-click does) starts the installed program in the mission's
-# folder, whose levels its catalogue lists and where F2 saves; the Start
+# (as a double-click does; the folder's name in any letters) starts the
+# installed program in the mission's folder, whose levels its catalogue
+# lists and where F2 saves; the Start
 # menu entry starts it in the user's Documents, where it saves; the silent
 # uninstaller leaves neither the folder, the entry nor the registry keys.
 # Usage: bash installer_test.sh BUILD_DIR (after its package target)
@@ -74,36 +75,41 @@ strings -el "$menu_entry" | grep -qx '%USERPROFILE%\\Documents' || fail "the Sta
     fail "open command: $(reg 'HKLM\Software\Classes\msnedit.mission\shell\open\command' /ve)"
 [[ "$(reg 'HKLM\Software\Classes\msnedit.mission\DefaultIcon' /ve)" == *'msnedit-window.exe,0'* ]] || fail "no icon"
 
-# A mission without levels in a folder of its own, opened from elsewhere.
-mkdir campaign elsewhere
-printf 'x' >campaign/alpha.rdl
-printf 'x' >campaign/beta.rdl
-printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >campaign/campaign.msn
-cd elsewhere
-WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/campaign/campaign.msn" 2>../stderr ||
-    fail "start: $(cat ../stderr)"
-wait_window
-[ -n "$window" ] || fail "no window"
-editor_pid=$(pgrep -f 'Program Files/msnedit/msnedit-window.exe' | head -1 || true)
-name=$(xdotool getwindowname "$window")
-[ "$name" = "CAMPAIGN.msn - msnedit" ] || fail "title '$name'"
-xdotool windowfocus "$window"
-# The catalogue's first level (the mission's folder's) into slot 1; F2.
-xdotool key Tab Return
-sleep 0.2
-xdotool key F2
-for _ in $(seq 100); do
-    grep -q alpha.rdl ../campaign/campaign.msn && break
-    sleep 0.05
+# A mission without levels in a folder of its own, opened from elsewhere:
+# the folder's name in letters of code page 437 or not (Cyrillic, Greek,
+# Japanese), which the program takes as Windows spells it.
+mkdir elsewhere
+for folder in campaign Миссии Αποστολές ミッション; do
+    mkdir "$folder"
+    printf 'x' >"$folder/alpha.rdl"
+    printf 'x' >"$folder/beta.rdl"
+    printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >"$folder/campaign.msn"
+    cd elsewhere
+    LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/$folder/campaign.msn" 2>../stderr ||
+        fail "$folder: start: $(cat ../stderr)"
+    wait_window
+    [ -n "$window" ] || fail "$folder: no window"
+    editor_pid=$(pgrep -f 'Program Files/msnedit/msnedit-window.exe' | head -1 || true)
+    name=$(xdotool getwindowname "$window")
+    [ "$name" = "CAMPAIGN.msn - msnedit" ] || fail "$folder: title '$name'"
+    xdotool windowfocus "$window"
+    # The catalogue's first level (the mission's folder's) into slot 1; F2.
+    xdotool key Tab Return
+    sleep 0.2
+    xdotool key F2
+    for _ in $(seq 100); do
+        grep -q alpha.rdl "../$folder/campaign.msn" && break
+        sleep 0.05
+    done
+    grep -q '^alpha.rdl' "../$folder/campaign.msn" || fail "$folder: saved: $(od -c "../$folder/campaign.msn")"
+    [ -z "$(ls)" ] || fail "$folder: files where it was started from: $(ls)"
+    xdotool key q
+    for _ in $(seq 200); do
+        xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
+        sleep 0.05
+    done
+    cd ..
 done
-grep -q '^alpha.rdl' ../campaign/campaign.msn || fail "saved: $(od -c ../campaign/campaign.msn)"
-[ -z "$(ls)" ] || fail "files where it was started from: $(ls)"
-xdotool key q
-for _ in $(seq 200); do
-    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
-    sleep 0.05
-done
-cd ..
 
 # The Start menu entry starts the program in the user's Documents: its
 # catalogue lists the levels there, and F2 saves there.
