@@ -23,7 +23,7 @@ void openDroppedMission();
 // A mission named with its folder (as a file manager gives it): that folder
 // becomes the current one, as if the editor had been started there, and the
 // words that remain name the mission. Words without a folder stay.
-std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words);
+std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words, bool always);
 
 // Recovery files of earlier runs beside the mission (and in the state
 // directory): remembered, and named in the window's title.

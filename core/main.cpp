@@ -42,10 +42,14 @@ int main(int argc, char** argv) {
     if (options.window) return startWindowProgram(argv);
 #endif
 
-    // The mission's folder is the system's, as the system spells it: the
-    // editor works in it (as opened from a file manager) and holds only the
-    // mission's name.
-    options.missionWords = enterMissionFolder(options.missionWords);
+        // The mission's folder is the system's, as the system spells it. The
+        // window works in it, as opened from a file manager; the terminal works
+        // where it was started.
+#ifdef MSNEDIT_WINDOW_PROGRAM
+    options.missionWords = enterMissionFolder(options.missionWords, true);
+#else
+    options.missionWords = enterMissionFolder(options.missionWords, false);
+#endif
     std::vector<char*> words{argv[0]};
     for (std::string& word : options.missionWords) words.push_back(word.data());
     // The display gone in its library's exit: the hang-up's recovery file.

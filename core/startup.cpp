@@ -70,13 +70,19 @@ void prepareEditor() {
 
 }  // namespace
 
-std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words) {
+std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words, bool always) {
     std::string joined;
     for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
     // The words are the system's text, and so is the folder: only the
     // mission's own name is the editor's (separators are ASCII in both).
     size_t start = fileNameStart(joined);
-    if (start == 0 || start == joined.size() || !changeDirectory(joined.substr(0, start))) return words;
+    if (start == 0 || start == joined.size()) return words;
+    // The terminal keeps its current folder and the path as typed while the
+    // editor's names can spell that path; a folder they cannot spell is
+    // still reached by working in it.
+    std::string spelt;
+    if (!always && editorName(joined.substr(0, start), spelt)) return words;
+    if (!changeDirectory(joined.substr(0, start))) return words;
     return {joined.substr(start)};
 }
 

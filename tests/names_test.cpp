@@ -375,7 +375,7 @@ TEST_P(MissionFolder, OpenedByItsFullPathAndRecoveredThere) {
     fs::create_directory("elsewhere");
     fs::current_path("elsewhere");
 
-    std::vector<std::string> words = enterMissionFolder({place + "/caf\xc3\xa9.msn"});
+    std::vector<std::string> words = enterMissionFolder({place + "/caf\xc3\xa9.msn"}, false);
     ASSERT_EQ(words, std::vector<std::string>{"caf\xc3\xa9.msn"});
     EXPECT_EQ(currentDirectory(), place);
     resetEditor();
@@ -423,5 +423,27 @@ TEST_P(MissionFolder, RecoveredInTheStateFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MissionFolder, testing::ValuesIn(folders),
                          [](const testing::TestParamInfo<Folder>& info) { return std::string(info.param.label); });
+
+// The terminal works where it was started while the editor's names spell the
+// mission's folder: the catalogue is that folder's, the path stays as typed.
+TEST(MissionFolderInTheTerminal, ASpeltFolderStaysAPathOfTheName) {
+    setNameLocale("C.UTF-8");
+    ScratchDir dir;
+    std::string here = currentDirectory();
+    fs::create_directory("sub");
+    dir.write("sub/demo.msn", "name = There\r\n");
+    dir.write("home.rdl", "");
+    EXPECT_EQ(enterMissionFolder({"sub/demo.msn"}, false), std::vector<std::string>{"sub/demo.msn"});
+    EXPECT_EQ(currentDirectory(), here);
+    resetEditor();
+    EXPECT_EQ(runEditor("sub/demo.msn"), scriptEnded);
+    EXPECT_EQ(editor.catalog[0], "home");
+    EXPECT_EQ(editor.missionFileBase, "SUB/DEMO");
+    EXPECT_EQ(editor.missionName, "There");
+    // The window works in the mission's folder.
+    EXPECT_EQ(enterMissionFolder({"sub/demo.msn"}, true), std::vector<std::string>{"demo.msn"});
+    EXPECT_EQ(currentDirectory(), here + "/sub");
+    setNameLocale("C");
+}
 
 }  // namespace

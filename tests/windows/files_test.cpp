@@ -295,7 +295,7 @@ TEST(WindowsFiles, AMissionsPathMakesItsFolderTheCurrentOne) {
     for (const std::string& path : {dir.path() + "\\levels\\demo.msn", dir.path() + "/Levels/demo"}) {
         SCOPED_TRACE(path);
         fs::current_path(dir.path());
-        std::vector<std::string> words = enterMissionFolder({path});
+        std::vector<std::string> words = enterMissionFolder({path}, true);
         ASSERT_EQ(words.size(), 1u);
         EXPECT_EQ(fs::current_path().filename(), "Levels");
         resetEditor();
@@ -308,9 +308,9 @@ TEST(WindowsFiles, AMissionsPathMakesItsFolderTheCurrentOne) {
     }
     // A drive's root, and a folder that is not there: the words stay.
     fs::current_path(dir.path());
-    EXPECT_EQ(enterMissionFolder({"nowhere\\demo"}), std::vector<std::string>{"nowhere\\demo"});
+    EXPECT_EQ(enterMissionFolder({"nowhere\\demo"}, true), std::vector<std::string>{"nowhere\\demo"});
     EXPECT_EQ(fs::current_path(), fs::path(dir.path()));
-    EXPECT_EQ(enterMissionFolder({"C:\\demo"}), std::vector<std::string>{"demo"});
+    EXPECT_EQ(enterMissionFolder({"C:\\demo"}, true), std::vector<std::string>{"demo"});
     EXPECT_EQ(fs::current_path(), fs::path("C:\\"));
     fs::current_path(dir.path());
 }

@@ -69,7 +69,7 @@ TEST_P(WindowsFolder, OpenedByItsPathAndRecoveredThere) {
     fs::create_directory(place);
     writeFile(place / "alpha.rdl", "");
     writeFile(place / L"caf\u00e9.msn", "name = Here\r\n");
-    std::vector<std::string> words = enterMissionFolder({utf8(place / L"caf\u00e9.msn")});
+    std::vector<std::string> words = enterMissionFolder({utf8(place / L"caf\u00e9.msn")}, true);
     ASSERT_EQ(words, std::vector<std::string>{"caf\xc3\xa9.msn"});
     EXPECT_EQ(fs::current_path(), place);
     EXPECT_EQ(currentDirectory(), utf8(place));
