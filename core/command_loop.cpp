@@ -295,5 +295,6 @@ void runCommandLoop() {
             // whole: the report, and editing goes on.
             reportAndRedraw(outOfMemory);
         }
+        afterPass();
     }
 }

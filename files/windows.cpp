@@ -844,3 +844,6 @@ std::string currentDirectory() {
     std::string name;
     return fromWide(wide.c_str(), name) ? name : "";
 }
+
+// An abort on Windows writes nothing: its crash path is left as it is.
+void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&) {}
