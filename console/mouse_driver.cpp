@@ -39,6 +39,8 @@ MouseChange mouseHostReport(int buttons, int pressed, int x, int y) {
     return MouseChange::none;
 }
 
+void mouseDropClicksUnseen() { mouseDriver.pressedSincePoll &= mouseDriver.buttons; }
+
 void mouseHostReleaseAll() {
     mouseDriver.buttons = 0;
     mouseDriver.heldOutside = 0;

@@ -35,6 +35,10 @@ MouseChange mouseHostReport(int buttons, int pressed, int x, int y);
 // The key text of a wheel notch (-1 up, 1 down) with the pointer there, in
 // display pixels: the Up or Down key; "" beyond the display.
 std::string mouseWheelKey(int notch, int x, int y);
+// While no pass runs (an entry line, a failure report waits), the status
+// call is not made: a press that is over again before it is the standard
+// driver's lost click, not one for later. A button still down is reported.
+void mouseDropClicksUnseen();
 // Every button up, for a lost release or a focus change.
 void mouseHostReleaseAll();
 // True while the host pointer should be visible (hidden count 0).

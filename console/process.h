@@ -37,6 +37,10 @@ void setCrashRemoval(const char* path);
 // Async-signal-safe work the crash path does first, such as writing a
 // terminal's reset bytes; nullptr for none.
 void setCrashWork(void (*work)());
+// Async-signal-safe work the crash path does after that on an abort (one
+// that a library raises, where memory is still sound), such as writing a
+// file made ready in advance; nullptr for none.
+void setAbortWork(void (*work)());
 // In the calling thread, and in every thread it starts meanwhile: the end
 // signals wait (true) or come in (false). Threads of a library started while
 // they wait leave them to the main thread, where they cut blocking work short.

@@ -75,6 +75,7 @@ volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t removalSet = 0;
 char removalPath[PATH_MAX + 64];
 void (*volatile crashWork)() = nullptr;
+void (*volatile abortWork)() = nullptr;
 
 int wakePipe[2] = {-1, -1};
 bool started = false;
@@ -123,6 +124,10 @@ void onCrash(int sig) {
     if (removalSet) {
         removalSet = 0;
         unlink(removalPath);
+    }
+    if (void (*work)() = abortWork; work && sig == SIGABRT) {
+        abortWork = nullptr;
+        work();
     }
     // Back to whoever had it (the default, or a sanitizer's report); the
     // signal is blocked here, so it arrives as soon as this handler returns.
@@ -251,6 +256,8 @@ void setCrashRemoval(const char* path) {
 }
 
 void setCrashWork(void (*work)()) { crashWork = work; }
+
+void setAbortWork(void (*work)()) { abortWork = work; }
 
 void processHoldSignals(bool hold) {
     if (started) pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSet, nullptr);

@@ -25,6 +25,7 @@ volatile LONG endSignal = 0;
 volatile LONG removalSet = 0;
 wchar_t removalPath[32768];
 void (*volatile crashWork)() = nullptr;
+void (*volatile abortWork)() = nullptr;
 
 HANDLE wakeEvent = nullptr;  // auto-reset: one wake-up for everything since the last
 bool started = false;
@@ -52,6 +53,10 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
 
 void onAbort(int sig) {
     crashCleanUp();
+    if (void (*work)() = abortWork) {
+        abortWork = nullptr;
+        work();
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -134,6 +139,8 @@ void setCrashRemoval(const wchar_t* path) {
 }
 
 void setCrashWork(void (*work)()) { crashWork = work; }
+
+void setAbortWork(void (*work)()) { abortWork = work; }
 
 // The control events come on threads of their own: nothing to hold.
 void processHoldSignals(bool) {}

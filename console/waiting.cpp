@@ -33,6 +33,7 @@ std::string readKey(KeyWait wait) {
         case HostEvent::mouseReport: {
             if (!mouseDriver.present) break;
             MouseChange change = mouseHostReport(event.buttons, event.pressed, event.x, event.y);
+            if (wait == KeyWait::entry) mouseDropClicksUnseen();
             if (change == MouseChange::buttons) {
                 holdRestart(hold, consoleNow());
                 if (wait != KeyWait::entry) return "";
@@ -46,6 +47,7 @@ std::string readKey(KeyWait wait) {
         case HostEvent::focusLost:
             if (mouseDriver.buttons != 0) {
                 mouseHostReleaseAll();
+                if (wait == KeyWait::entry) mouseDropClicksUnseen();
                 if (wait != KeyWait::entry) return "";
             }
             break;

@@ -297,5 +297,6 @@ void runCommandLoop() {
             // whole: the report, and editing goes on.
             reportAndRedraw(outOfMemory);
         }
+        afterPass();
     }
 }

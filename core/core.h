@@ -28,6 +28,9 @@ std::vector<std::string> enterMissionFolder(const std::vector<std::string>& word
 // Recovery files of earlier runs beside the mission (and in the state
 // directory): remembered, and named in the window's title.
 void noteEarlierRecoveries();
+// After every pass: the recovery file made ready for an abort (a library's
+// failed assertion), whose crash path can only write what is ready.
+void afterPass();
 // The editor's last work on its way out with this status: after an end
 // against the user's will (128 + N) with unsaved changes, the recovery file;
 // returns the lines for standard error (the file's path, or why there is

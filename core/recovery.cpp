@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "core/core.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Enough for any run of ends; past it the names are taken and none is written.
 constexpr int recoveryNames = 1000;
+// The names an abort tries, each place: enough for the ends of a day's runs.
+constexpr int crashNames = 20;
 
 // NAME: the saved file's name less ".msn"; a name a save refuses ("dir/")
 // still leaves a file that can be opened.
@@ -92,6 +95,42 @@ std::string writeRecoveryFile() {
     return std::string(programName) + ": unsaved changes written to " + terminalText(shownPath(folder, path)) + "\n";
 }
 
+// The recovery file's bytes and the names it would take, beside the
+// mission and then in the state folder, as an abort's crash path can write
+// them: made ready after every pass that leaves unsaved changes.
+void prepareCrashRecovery() {
+    static std::string preparedBytes, preparedBase;
+    if (!editor.missionChanged) {
+        if (!preparedBase.empty()) setCrashFile({}, "");
+        preparedBytes.clear();
+        preparedBase.clear();
+        return;
+    }
+    Mission mission = heldMission();
+    compactMission(mission);
+    std::string bytes = missionBytes(mission, editor.versionSuffix);
+    std::string base = recoveryBase();
+    if (bytes == preparedBytes && base == preparedBase) return;
+    std::vector<CrashFilePlace> places;
+    // The crash path takes paths of the system: the names converted here.
+    auto add = [&](const std::string& folder, const std::string& name) {
+        for (int n = 0; n < crashNames; ++n) {
+            std::string editorPath = recoveryName(name, n), path;
+            if (!systemName(editorPath, path)) return;
+            if (!folder.empty()) path = folder + pathSeparator + path;
+            places.push_back({path, folder,
+                              std::string(programName) + ": unsaved changes written to " +
+                                  terminalText(shownPath(folder, editorPath)) + "\n"});
+        }
+    };
+    add("", base);
+    std::string state = recoveryFolder();
+    if (!state.empty()) add(state, lastPart(base));
+    setCrashFile(places, bytes);
+    preparedBytes = bytes;
+    preparedBase = base;
+}
+
 void noteFound(const std::string& path) {
     for (const std::string& known : editor.earlierRecoveries)
         if (known == path) return;
@@ -126,7 +165,16 @@ void noteEarlierRecoveries() {
     showDocumentNotes();
 }
 
+void afterPass() {
+    try {
+        prepareCrashRecovery();
+    } catch (const std::bad_alloc&) {
+        setCrashFile({}, "");  // an abort then writes nothing rather than an older mission
+    }
+}
+
 std::string finishEditor(int status) {
+    setCrashFile({}, "");
     std::string lines;
     if (status > 128 && editor.missionChanged) lines += writeRecoveryFile();
     for (const std::string& path : editor.earlierRecoveries)

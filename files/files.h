@@ -199,6 +199,18 @@ std::string stateFolder();
 // no part of a file is left after a failure. 0 on success, else the error.
 int writeNewFile(const std::string& path, std::string_view bytes);
 int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
+// A file that an abort writes, made ready in advance (the crash path may
+// only make it and write): the bytes, and the places to try in turn, each
+// a path as writeNewFile takes it, the folder to make first if it is
+// missing ("" for none) and the line for standard error once it is
+// written there. Taken as the places are given; none: nothing is written.
+// POSIX only: elsewhere nothing is written.
+struct CrashFilePlace {
+    std::string path;
+    std::string folder;
+    std::string line;
+};
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes);
 // Makes the folder and those above it that are missing, private to the
 // user; true when it is there in the end.
 bool makeDirectoryTree(const std::string& folder);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -895,6 +896,63 @@ int writeNewFile(const std::string& folder, const std::string& name, std::string
     if (close(fd) != 0 && !error) error = errno;
     if (error) unlink(path.c_str());
     return error;
+}
+
+namespace {
+
+// Two copies, so that the one the crash path may be reading is never the
+// one being made; the index says which is ready (-1: none).
+struct CrashFile {
+    std::vector<CrashFilePlace> places;
+    std::string bytes;
+};
+CrashFile crashFiles[2];
+std::atomic<int> crashFileReady{-1};
+
+bool writeWhole(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Async-signal-safe: only open, write, fsync, close, unlink and mkdir.
+void writeCrashFile() {
+    int ready = crashFileReady.exchange(-1);
+    if (ready < 0) return;
+    const CrashFile& file = crashFiles[ready];
+    for (const CrashFilePlace& place : file.places) {
+        if (!place.folder.empty()) mkdir(place.folder.c_str(), 0700);
+        int fd = open(place.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) continue;
+        bool written = writeWhole(fd, file.bytes.data(), file.bytes.size()) && fsync(fd) == 0;
+        if (close(fd) != 0) written = false;
+        if (!written) {
+            unlink(place.path.c_str());
+            continue;
+        }
+        writeWhole(STDERR_FILENO, place.line.data(), place.line.size());
+        return;
+    }
+}
+
+}  // namespace
+
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes) {
+    int ready = crashFileReady.load();
+    if (places.empty()) {
+        crashFileReady.store(-1);
+        return;
+    }
+    CrashFile& next = crashFiles[ready == 0 ? 1 : 0];
+    next.places = places;
+    next.bytes = bytes;
+    crashFileReady.store(ready == 0 ? 1 : 0);
+    setAbortWork(writeCrashFile);
 }
 
 bool makeDirectoryTree(const std::string& path) {

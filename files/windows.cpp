@@ -906,3 +906,6 @@ std::string currentDirectory() {
     wide.resize(size);
     return systemFolder(wide.c_str());
 }
+
+// An abort on Windows writes nothing: its crash path is left as it is.
+void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&) {}

@@ -3,12 +3,15 @@
 //   more, key texts keep their form, and the driver its ranges;
 // - bytes made of known pieces (characters, keys of the table, mouse
 //   reports in both forms with coordinate bytes up to 255, undecodable
-//   bytes, unknown sequences), arriving in any pieces: each piece comes out
-//   as its own key, character or report, or as nothing where it means
-//   nothing, and no piece takes a byte of another.
+//   bytes, unknown sequences, control strings of every kind and end,
+//   sequences too long to be keys), arriving in any pieces: each piece comes
+//   out as its own key, character or report, or as nothing where it means
+//   nothing, and no piece takes a byte of another; so no byte inside a
+//   control string or an over-long sequence comes out as a key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,8 +23,11 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// Names the line of the property that failed.
+void require(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "decoder_fuzz.cpp:%d: property failed\n", line);
+    std::abort();
 }
 
 void check(const TermEvent& event, HostMouse& host) {
@@ -63,20 +69,24 @@ struct Cuts {
 std::vector<TermEvent> decodeInPieces(const std::string& bytes, bool utf8, Cuts cuts, HostMouse& host) {
     std::vector<TermEvent> events;
     std::string pending;
+    DecoderState state;
     size_t fed = 0;
     for (;;) {
         bool expired = fed == bytes.size();
-        DecodeStep step = decodeBytes(pending, expired, utf8);
+        bool inside = state.mode != DecoderState::ground;
+        DecodeStep step = decodeBytes(state, pending, expired, utf8);
         require(step.used <= pending.size());
         if (step.used == 0) {
-            require(!expired || pending.empty());  // once no more comes, nothing waits
+            // Once no more comes, nothing waits.
+            require(!expired || (pending.empty() && state.mode == DecoderState::ground));
             if (expired) break;
             size_t piece = std::min(cuts.next(16), bytes.size() - fed);
             pending.append(bytes, fed, piece);
             fed += piece;
             continue;
         }
-        require(step.used <= 4 || pending[0] == '\x1b');  // only sequences are longer than a character
+        // Only sequences are longer than a character.
+        require(step.used <= 4 || pending[0] == '\x1b' || inside);
         pending.erase(0, step.used);
         check(step.event, host);
         if (step.event.kind != TermEvent::nothing) events.push_back(step.event);
@@ -95,6 +105,21 @@ struct Piece {
 // buttons and the wheel sideways or released do not.
 bool reportMeans(int code, bool release) { return !(code & 128) && !((code & 64) && ((code & 3) > 1 || release)); }
 
+// A control string's introducer and payload, none of whose bytes ends it:
+// each byte that would is a Q instead, which would quit were it typed.
+std::string controlString(const uint8_t*& data, const uint8_t* end) {
+    auto take = [&]() -> uint8_t { return data < end ? *data++ : 0; };
+    static const char introducers[] = "]P_^X";
+    char introducer = introducers[take() % 5];
+    std::string bytes = std::string("\x1b") + introducer;
+    for (int n = take() % 48; n > 0; --n) {
+        char byte = static_cast<char>(take());
+        if (byte == 0x1b || byte == 0x18 || byte == 0x1a || (byte == 0x07 && introducer == ']')) byte = 'Q';
+        bytes += byte;
+    }
+    return bytes;
+}
+
 TermEvent keyOf(const std::string& text) {
     TermEvent event;
     if (!text.empty()) {
@@ -108,7 +133,7 @@ Piece makePiece(const uint8_t*& data, const uint8_t* end, bool utf8) {
     static const std::vector<std::pair<std::string, KeyRef>> table = fallbackKeySequences();
     auto take = [&]() -> uint8_t { return data < end ? *data++ : 0; };
     Piece piece;
-    switch (take() % 10) {
+    switch (take() % 13) {
     case 0: {  // a printable ASCII character
         char ch = static_cast<char>(0x20 + take() % 0x5F);
         piece.bytes = std::string(1, ch);
@@ -185,6 +210,35 @@ Piece makePiece(const uint8_t*& data, const uint8_t* end, bool utf8) {
         piece.expected = keyOf(altKeyText(ch));
         break;
     }
+    case 10: {  // a control string, with each of its ends
+        piece.bytes = controlString(data, end);
+        bool osc = piece.bytes[1] == ']';
+        switch (take() % 4) {
+        case 0: piece.bytes += "\x1b\\"; break;
+        case 1: piece.bytes += osc ? "\x07" : "\x1b\\"; break;
+        case 2: piece.bytes += take() & 1 ? "\x18" : "\x1a"; break;
+        default: {  // none: the next sequence's Esc ends it, and counts
+            const auto& [sequence, key] = table[take() % table.size()];
+            piece.bytes += sequence;
+            if (key.base == BaseKey::focusIn || key.base == BaseKey::focusOut)
+                piece.expected.kind = key.base == BaseKey::focusIn ? TermEvent::focusIn : TermEvent::focusOut;
+            else
+                piece.expected = keyOf(keyRefText(key));
+        }
+        }
+        break;
+    }
+    case 11: {  // a sequence longer than any key: parameter bytes, then a final byte
+        piece.bytes = "\x1b[";
+        for (int n = 61 + take() % 200; n > 0; --n) piece.bytes += static_cast<char>(0x20 + take() % 0x20);
+        piece.bytes += static_cast<char>(0x40 + take() % 0x3F);
+        break;
+    }
+    case 12: {  // an SGR report with a field too long to be one
+        std::string digits(61 + take() % 40, static_cast<char>('0' + take() % 10));
+        piece.bytes = "\x1b[<" + (take() & 1 ? digits + ";5;5" : "0;" + digits + ";5") + (take() & 1 ? "M" : "m");
+        break;
+    }
     default: {  // the focus reports
         bool in = take() & 1;
         piece.bytes = in ? "\x1b[I" : "\x1b[O";
@@ -234,8 +288,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pieces.push_back(makePiece(at, end, utf8));
         bytes += pieces.back().bytes;
     }
+    // A lone Esc, or a control string that never ends, only at the end,
+    // where nothing follows to make it something else (its introducer alone
+    // would be an Alt key).
     bool loneEsc = data[0] & 2;
     if (loneEsc) bytes += '\x1b';
+    if (!loneEsc && (data[0] & 4)) {
+        const uint8_t* tail = data + 2;
+        bytes += controlString(tail, end) + "Q";
+    }
     HostMouse pieceHost;
     std::vector<TermEvent> events = decodeInPieces(bytes, utf8, cuts, pieceHost);
     size_t e = 0;

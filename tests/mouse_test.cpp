@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "console/display.h"
 #include "console/mouse_driver.h"
 #include "core/editor_state.h"
@@ -339,3 +342,78 @@ TEST(Mouse, HostReportsWaitForTheStatusCall) {
     mouseCall(ax, bx, cx, dx);
     EXPECT_EQ(bx, 4);
 }
+
+namespace {
+
+// A click while an entry line or a failure report waits: no pass runs then,
+// so no status call sees it, and the driver does not keep it for later. A
+// button still down when the entry ends is down for the next status call.
+struct ClickDuringEntry {
+    const char* name;
+    std::function<void()> opening;  // what opens the entry or the report
+    int col, row, button;           // the click, there, during it
+    bool released;                  // let go before the entry ends
+    std::string closing;            // the keys that end it
+    std::function<void(const ScratchDir&)> check;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClickDuringEntry& c) { return out << c.name; }
+
+void report(int buttons, int pressed, int col, int row) { headlessMouseReport(buttons, pressed, px(col), py(row)); }
+
+const std::string oneLevel = "name = Kept\r\nnum_levels = 1\r\nalpha.rdl\r\n";
+
+const ClickDuringEntry clicksDuringEntries[] = {
+    {"RightClickOnALevelDuringTheTitleEntry", [] { headlessKey("N"); }, 40, 7, 2, true, "New\r",
+     [](const ScratchDir&) {
+         EXPECT_EQ(editor.numLevels, 1);
+         EXPECT_EQ(editor.missionLevels[0], "alpha");
+         EXPECT_EQ(editor.missionName, "New");
+     }},
+    {"LeftClickOnF2DuringTheFileEntry", [] { headlessKey("F"); }, 60, 20, 1, true, "other\r",
+     [](const ScratchDir&) {
+         EXPECT_EQ(editor.missionFileBase, "other");
+         EXPECT_FALSE(std::filesystem::exists("other.msn"));
+         EXPECT_FALSE(std::filesystem::exists("OTHER.MSN"));
+     }},
+    {"LeftClickOnTheTypeBoxDuringTheTitleEntry", [] { headlessKey("N"); }, 70, 2, 1, true, "\r",
+     [](const ScratchDir&) { EXPECT_EQ(editor.missionType, "Normal"); }},
+    {"RightClickOnALevelDuringAFailureReport",
+     [] {
+         headlessKey(keys::f3);
+         headlessKeys("nodir/m\r");
+     },
+     40, 7, 2, true, "x",
+     [](const ScratchDir&) {
+         EXPECT_EQ(editor.numLevels, 1);
+         EXPECT_EQ(editor.missionLevels[0], "alpha");
+     }},
+    {"TypeBoxStillHeldWhenTheEntryEndsActs", [] { headlessKey("N"); }, 70, 2, 1, false, "\r",
+     [](const ScratchDir&) { EXPECT_EQ(editor.missionType, "anarchy"); }},
+};
+
+class MouseDuringEntry : public testing::TestWithParam<ClickDuringEntry> {};
+
+TEST_P(MouseDuringEntry, ClickIsNotKeptForLater) {
+    const ClickDuringEntry& c = GetParam();
+    ScratchDir dir;
+    dir.write("kept.msn", oneLevel);
+    startWithMouse();
+    mouseAt(0, 10, 2);  // the pointer over the file box, no button down
+    c.opening();
+    report(c.button, c.button, c.col, c.row);
+    if (c.released) report(0, 0, c.col, c.row);
+    headlessKeys(c.closing);
+    headlessKey("");  // passes after it
+    headlessKey("");
+    if (!c.released) report(0, 0, c.col, c.row);
+    headlessKey("");
+    EXPECT_EQ(runEditor("kept"), scriptEnded);
+    c.check(dir);
+    EXPECT_EQ(dir.read("kept.msn"), oneLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, MouseDuringEntry, testing::ValuesIn(clicksDuringEntries),
+                         [](const testing::TestParamInfo<ClickDuringEntry>& info) { return info.param.name; });
+
+}  // namespace

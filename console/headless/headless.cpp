@@ -14,6 +14,7 @@ struct Step {
     int buttons = 0;
     int x = 0;
     int y = 0;
+    int pressed = 0;  // a host report: the buttons that went down in it
     HostEvent::Kind kind = HostEvent::keyPressed;
     int endStatus = 0;  // not 0: the program ends here with it
 };
@@ -51,6 +52,16 @@ void headlessKeys(const std::string& text) {
 
 void headlessMouse(int buttons, int x, int y, const std::string& key) {
     headless.script.push_back(Step{key, true, buttons, x, y});
+}
+
+void headlessMouseReport(int buttons, int pressed, int x, int y) {
+    Step step;
+    step.kind = HostEvent::mouseReport;
+    step.buttons = buttons;
+    step.pressed = pressed;
+    step.x = x;
+    step.y = y;
+    headless.script.push_back(step);
 }
 
 void headlessClose() {
@@ -110,6 +121,12 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     HostEvent event;
     event.kind = step.kind;
     event.key = step.key;
+    if (step.kind == HostEvent::mouseReport) {
+        event.buttons = step.buttons;
+        event.pressed = step.pressed;
+        event.x = step.x;
+        event.y = step.y;
+    }
     return event;
 }
 

@@ -22,6 +22,9 @@ void headlessKey(const std::string& key);    // one step: this key text ("" for 
 void headlessKeys(const std::string& text);  // one step per byte
 // One step: the mouse has these buttons down at this pixel position.
 void headlessMouse(int buttons, int x, int y, const std::string& key = "");
+// One step: a report as a host sends it (the buttons down now, those that
+// went down in it), taken by the driver as the back ends' reports are.
+void headlessMouseReport(int buttons, int pressed, int x, int y);
 // One step: the window's close request; and a file dropped on it.
 void headlessClose();
 void headlessDrop(const std::string& path);

@@ -14,9 +14,9 @@ namespace {
 
 constexpr char esc = 0x1b;
 // Longer than any sequence a terminal sends for a key or a report: a longer
-// one is no such thing, and is dropped as its bytes come.
+// one is no such thing, and is swallowed to its end as its bytes come.
 constexpr size_t longestSequence = 64;
-constexpr int sequenceWaitMs = 50;
+constexpr char bel = 0x07, can = 0x18, sub = 0x1a;
 
 // Sorted by sequence; the first of equal ones kept.
 std::vector<std::pair<std::string, KeyRef>> keySequences;
@@ -130,14 +130,22 @@ DecodeStep legacyMouse(std::string_view bytes, bool expired) {
     return step(6, buttonCodeEvent(value(3), value(4), value(5), false));
 }
 
+bool parameterByte(char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool finalByte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
 // Esc [ or Esc O, parameter bytes, one final byte: a report or a key that
 // the table does not have, swallowed whole. A byte outside the form cuts it
-// short and counts on its own.
-DecodeStep controlSequence(std::string_view bytes, bool expired) {
+// short and counts on its own. Past the longest one kept, the rest is
+// swallowed as it comes.
+DecodeStep controlSequence(DecoderState& state, std::string_view bytes, bool expired) {
     bool csi = bytes[1] == '[';
     size_t i = 2;
-    while (i < bytes.size() && i <= longestSequence && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
-    if (i > longestSequence) return step(i);
+    for (; i < bytes.size() && parameterByte(bytes[i]); ++i) {
+        if (i == longestSequence) {
+            state.mode = DecoderState::overlongSequence;
+            return step(i);
+        }
+    }
     if (i == bytes.size()) {
         if (!expired) return step(0);
         // Alt+[ and Alt+O are the bare introducers.
@@ -145,7 +153,7 @@ DecodeStep controlSequence(std::string_view bytes, bool expired) {
         return step(i);
     }
     char final = bytes[i];
-    if (final < 0x40 || final > 0x7E) return step(i);
+    if (!finalByte(final)) return step(i);
     std::string_view params = bytes.substr(2, i - 2);
     TermEvent event;
     if (csi && params.empty() && final == 'I') event.kind = TermEvent::focusIn;
@@ -182,9 +190,12 @@ TermEvent typedEvent(char32_t ch, bool utf8) {
     return characterEvent(ch);
 }
 
-// Esc and what follows it: a report, a key of the table, another sequence,
-// or Esc with a key as its Alt variant.
-DecodeStep escapeStep(std::string_view bytes, bool expired, bool utf8) {
+// Esc ] (OSC), Esc P (DCS), Esc _ (APC), Esc ^ (PM), Esc X (SOS).
+bool stringIntroducer(char byte) { return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X'; }
+
+// Esc and what follows it: a report, a key of the table, a control string,
+// another sequence, or Esc with a key as its Alt variant.
+DecodeStep escapeStep(DecoderState& state, std::string_view bytes, bool expired, bool utf8) {
     if (bytes.size() == 1) return step(expired ? 1 : 0, expired ? keyEvent("\x1b") : TermEvent{});
     if (bytes.substr(0, 3) == "\x1b[M") return legacyMouse(bytes, expired);
     KeyRef key;
@@ -192,7 +203,14 @@ DecodeStep escapeStep(std::string_view bytes, bool expired, bool utf8) {
     size_t length = findKeySequence(bytes, key, longerMayCome);
     if (longerMayCome && !expired) return step(0);
     if (length > 0) return step(length, refEvent(key));
-    if (bytes[1] == '[' || bytes[1] == 'O') return controlSequence(bytes, expired);
+    if (stringIntroducer(bytes[1])) {
+        // Alone once the wait is over: the Alt key, as Esc [ is.
+        if (bytes.size() == 2) return expired ? step(2, keyEvent(altKeyText(bytes[1]))) : step(0);
+        state.mode = DecoderState::controlString;
+        state.belEnds = bytes[1] == ']';
+        return step(2);
+    }
+    if (bytes[1] == '[' || bytes[1] == 'O') return controlSequence(state, bytes, expired);
     if (bytes[1] == esc) {
         // Esc before a key of the table is the key's Alt variant.
         length = findKeySequence(bytes.substr(1), key, longerMayCome);
@@ -202,6 +220,11 @@ DecodeStep escapeStep(std::string_view bytes, bool expired, bool utf8) {
             return step(length + 1, refEvent(key));
         }
         if (bytes.size() == 2 && !expired) return step(0);
+        // Esc before a string or another sequence begun: that is read on its
+        // own, not typed.
+        bool sequenceAfter = bytes.size() > 2 &&
+                             (stringIntroducer(bytes[2]) || ((bytes[2] == '[' || bytes[2] == 'O') && bytes.size() > 3));
+        if (sequenceAfter) return step(1);
         return step(2, keyEvent(altKeyText(esc)));
     }
     // Alt and a character; one with no PC code is dropped with its Esc.
@@ -212,11 +235,47 @@ DecodeStep escapeStep(std::string_view bytes, bool expired, bool utf8) {
     return step(static_cast<size_t>(used) + 1, ch < 0x80 ? keyEvent(altKeyText(static_cast<int>(ch))) : TermEvent{});
 }
 
+// Inside a control string or an over-long sequence: how far it goes in
+// these bytes, swallowed. Its end goes with it; an Esc that starts something
+// else, or a byte outside an over-long sequence's form, ends it and counts
+// on its own. An open string waits for its rest as any sequence begun does.
+size_t swallowed(DecoderState& state, std::string_view bytes, bool expired) {
+    bool inString = state.mode == DecoderState::controlString;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char byte = bytes[i];
+        bool ends = inString ? byte == can || byte == sub || (byte == bel && state.belEnds) : finalByte(byte);
+        if (ends) {
+            state = DecoderState{};
+            return i + 1;
+        }
+        if (inString && byte == esc) {
+            // Last: ST's second half may come; once the wait is over the Esc
+            // goes with the string.
+            if (i + 1 == bytes.size() && !expired) return i;
+            state = DecoderState{};
+            return i + 1 == bytes.size() ? i + 1 : bytes[i + 1] == '\\' ? i + 2 : i;
+        }
+        if (!inString && !parameterByte(byte)) {
+            state = DecoderState{};
+            return i;
+        }
+    }
+    if (expired) state = DecoderState{};
+    return bytes.size();
+}
+
 }  // namespace
 
-DecodeStep decodeBytes(std::string_view bytes, bool expired, bool utf8) {
+DecodeStep decodeBytes(DecoderState& state, std::string_view bytes, bool expired, bool utf8) {
+    if (state.mode != DecoderState::ground) {
+        size_t used = swallowed(state, bytes, expired);
+        // Ended by what starts the next: that counts at once.
+        if (used == 0 && state.mode == DecoderState::ground && !bytes.empty())
+            return decodeBytes(state, bytes, expired, utf8);
+        return step(used);
+    }
     if (bytes.empty()) return step(0);
-    if (bytes[0] == esc) return escapeStep(bytes, expired, utf8);
+    if (bytes[0] == esc) return escapeStep(state, bytes, expired, utf8);
     char32_t ch = 0;
     int used = nextCharacter(bytes, expired, utf8, ch);
     if (used == 0) return step(0);
@@ -224,9 +283,12 @@ DecodeStep decodeBytes(std::string_view bytes, bool expired, bool utf8) {
     return step(static_cast<size_t>(used), typedEvent(ch, utf8));
 }
 
-int decodeWaitMs(std::string_view pending, int escDelay) {
+int decodeWaitMs(const DecoderState& state, std::string_view pending, int escDelay) {
+    int begun = std::max(sequenceWaitMs, escDelay);
+    if (state.mode != DecoderState::ground) return begun;
     if (pending.empty()) return -1;
-    return pending == "\x1b" ? escDelay : sequenceWaitMs;
+    // Esc Esc: Alt+Esc, or Esc and a sequence to come.
+    return pending == "\x1b" || pending == "\x1b\x1b" ? escDelay : begun;
 }
 
 void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences) {

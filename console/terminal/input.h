@@ -46,18 +46,35 @@ struct DecodeStep {
     TermEvent event;  // nothing: swallowed (an unknown sequence, an undecodable byte)
 };
 
+// What one step leaves for the next: a control string (OSC, DCS, APC, PM,
+// SOS) or a sequence too long to keep, whose start has been taken and whose
+// rest is swallowed as it comes, whatever its length; nothing of it is kept.
+struct DecoderState {
+    enum Mode { ground, controlString, overlongSequence };
+    Mode mode = ground;
+    bool belEnds = false;  // an OSC, which BEL ends as well as ST
+};
+
 // The bytes are read in one pass, in the order tmux reads them: mouse
 // reports (SGR, and the legacy form whose coordinate bytes run up to 255),
-// then the key sequences of the table, other escape sequences (swallowed
-// whole), Esc with a key (its Alt variant), and characters last: UTF-8
-// through the one strict reader, or under another character set each byte
-// as the code page's. An undecodable byte goes alone; what follows it counts.
+// then the key sequences of the table, control strings and other escape
+// sequences (swallowed whole), Esc with a key (its Alt variant), and
+// characters last: UTF-8 through the one strict reader, or under another
+// character set each byte as the code page's. An undecodable byte goes
+// alone; what follows it counts. A control string ends at ST (Esc \), an
+// OSC also at BEL, any string at CAN or SUB; an Esc that starts anything
+// else drops it and counts. A raw 0x9C ends nothing: in UTF-8 it is a
+// continuation byte.
 // expired: no more bytes are coming, so nothing waits and a sequence begun
-// counts for what it holds (a lone Esc is the Esc key).
-DecodeStep decodeBytes(std::string_view bytes, bool expired, bool utf8);
-// How long the rest of a sequence begun may take to arrive (ms): the Esc
-// delay after a lone Esc, otherwise a little longer than any terminal takes.
-int decodeWaitMs(std::string_view pending, int escDelay);
+// counts for what it holds (a lone Esc is the Esc key); a control string
+// still open is dropped.
+DecodeStep decodeBytes(DecoderState& state, std::string_view bytes, bool expired, bool utf8);
+// How long the rest of a sequence begun may take to arrive (ms), -1 for
+// nothing begun: the Esc delay after a lone Esc, so that Esc and the key
+// after it stay two keys; after anything else begun (Esc [, Esc O, a
+// control string, a character's first byte) as long as a slow link needs.
+int decodeWaitMs(const DecoderState& state, std::string_view pending, int escDelay);
+constexpr int sequenceWaitMs = 500;
 
 // The table of key sequences for this terminal: each sequence with its key,
 // the first of equal sequences counting, so the terminal's own come first.

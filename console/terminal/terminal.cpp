@@ -51,6 +51,8 @@ struct TerminalState {
     // waits here for its rest. A paste is read a piece at a time.
     std::string pending;
     size_t decodedTo = 0;
+    DecoderState decoder;     // a control string or a long sequence being swallowed
+    TimePoint lastBytesAt{};  // when bytes last came: a sequence begun waits from then
     HostMouse host;
     // What leaving the terminal sends after ncurses is done: where the
     // terminal has no alternate screen, the editor's last screen is cleared away.
@@ -302,13 +304,15 @@ Read readInput(int timeoutMs, int& keyCode) {
     }
 }
 
-// The next event that means something, within timeoutMs.
+// The next event that means something, within timeoutMs. The rest of a
+// sequence begun is waited for from when its last bytes came, whatever the
+// caller's deadline: a pass due meanwhile is answered, and the wait goes on.
 Read nextEvent(int timeoutMs, TermEvent& event) {
     TimePoint deadline = consoleNow() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     bool expired = false;
     for (;;) {
         std::string_view rest = std::string_view(term.pending).substr(term.decodedTo);
-        DecodeStep decoded = decodeBytes(rest, expired, term.unicodeInput);
+        DecodeStep decoded = decodeBytes(term.decoder, rest, expired, term.unicodeInput);
         expired = false;
         if (decoded.used > 0) {
             term.decodedTo += decoded.used;
@@ -316,18 +320,21 @@ Read nextEvent(int timeoutMs, TermEvent& event) {
             if (event.kind != TermEvent::nothing) return Read::got;
             continue;
         }
-        // Empty, or a sequence begun: its rest may take a little while.
+        // Empty, or a sequence begun: its rest may take a while.
         // What is left is a few bytes at most.
         term.pending.erase(0, term.decodedTo);
         term.decodedTo = 0;
-        int begun = decodeWaitMs(term.pending, get_escdelay());
-        int wait = begun >= 0 ? begun : timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        int begun = decodeWaitMs(term.decoder, term.pending, get_escdelay());
+        TimePoint restDue = term.lastBytesAt + std::chrono::milliseconds(begun);
+        int wait = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+        if (begun >= 0) wait = wait < 0 ? millisecondsUntil(restDue) : std::min(wait, millisecondsUntil(restDue));
         int keyCode = 0;
         Read read = readInput(wait, keyCode);
+        if (read == Read::got && keyCode == 0) term.lastBytesAt = consoleNow();
         if (read == Read::got && keyCode != 0) {
             event = keyCodeEvent(keyCode);
             if (event.kind != TermEvent::nothing) return Read::got;
-        } else if (read == Read::timedOut && begun >= 0) {
+        } else if (read == Read::timedOut && begun >= 0 && consoleNow() >= restDue) {
             expired = true;
         } else if (read != Read::got) {
             return read;

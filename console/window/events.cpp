@@ -215,3 +215,15 @@ std::string titleText(const std::string& name) {
     for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
     return text;
 }
+
+int largestWindowPoints(int points, int pixels) {
+    if (points <= 0 || pixels <= 0) return largestWindowPixels;
+    return static_cast<int>(static_cast<long long>(largestWindowPixels) * points / pixels);
+}
+
+bool boundWindowSize(int& pointWidth, int& pointHeight, int pixelWidth, int pixelHeight) {
+    bool within = pixelWidth <= largestWindowPixels && pixelHeight <= largestWindowPixels;
+    if (pixelWidth > largestWindowPixels) pointWidth = largestWindowPoints(pointWidth, pixelWidth);
+    if (pixelHeight > largestWindowPixels) pointHeight = largestWindowPoints(pointHeight, pixelHeight);
+    return !within;
+}

@@ -42,6 +42,17 @@ int openingScale(int roomWidth, int roomHeight);
 // frame fit in the room (the screen's usable area).
 int openingScaleFramed(int roomWidth, int roomHeight, int frameWidth, int frameHeight);
 
+// The largest window, in pixels across and down, that every renderer draws:
+// more than an 8K screen (7680 x 4320), and a frame of it (256 MiB) far from
+// what OpenGL's way through X cannot send (over 2 GiB, where libxcb aborts).
+constexpr int largestWindowPixels = 8192;
+// The most points across (or down) of a window whose pixels per point
+// these sizes give, within that bound.
+int largestWindowPoints(int points, int pixels);
+// A window's size in points, with its size in pixels, brought within that
+// bound (its pixels per point kept); false when it was within already.
+bool boundWindowSize(int& pointWidth, int& pointHeight, int pixelWidth, int pixelHeight);
+
 // Pasted text as typed keys: its first line, each character that can be typed.
 std::vector<std::string> pasteKeys(const char* utf8);
 // The window's title: "NAME - msnedit", "*" ahead while there are unsaved

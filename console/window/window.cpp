@@ -186,6 +186,28 @@ void draw() {
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &target);
 }
 
+// The window within the bound every renderer draws, whatever a client or a
+// window manager made of it: set back when it is larger, and false until it
+// is back within, so that nothing is presented meanwhile. Events are taken
+// in first: the window system may have changed the size since.
+bool windowWithinBound() {
+    SDL_PumpEvents();
+    int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
+    SDL_GetWindowSize(win.window, &pointW, &pointH);
+    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    if (!boundWindowSize(pointW, pointH, pixelW, pixelH)) return true;
+    SDL_SetWindowSize(win.window, pointW, pointH);
+    return false;
+}
+
+// The same bound as the largest size a window manager lets the user give it.
+void setLargestWindowSize() {
+    int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
+    SDL_GetWindowSize(win.window, &pointW, &pointH);
+    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    SDL_SetWindowMaximumSize(win.window, largestWindowPoints(pointW, pixelW), largestWindowPoints(pointH, pixelH));
+}
+
 void makeTexture() {
     if (win.texture) SDL_DestroyTexture(win.texture);
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
@@ -462,6 +484,7 @@ void backendOpen() {
     // Smaller, nearest-neighbour scaling would drop whole pixel lines. Only
     // now: a window made anew for the renderer has lost what was set before.
     SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
+    setLargestWindowSize();
 #ifdef _WIN32
     // The window as the renderer left it.
     subclassWindow();
@@ -525,7 +548,7 @@ void backendPresent() {
     display.rowChanged.fill(false);
     display.cursorChanged = false;
     win.wholeFrameDue = win.cursorDue = false;
-    if (win.redrawDue) {
+    if (win.redrawDue && windowWithinBound()) {
         draw();
         SDL_RenderPresent(win.renderer);
         win.redrawDue = false;

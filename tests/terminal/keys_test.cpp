@@ -156,15 +156,20 @@ TEST(KeyDecoder, StepsWaitForTheRestOfASequenceBegun) {
         {"an SGR report begun", "\x1b[<0;5", true, 0, 6, ""},
     };
     for (const Case& c : cases) {
-        DecodeStep waiting = decodeBytes(c.bytes, false, c.utf8);
+        DecoderState state;
+        DecodeStep waiting = decodeBytes(state, c.bytes, false, c.utf8);
         EXPECT_EQ(waiting.used, c.used) << c.what;
-        DecodeStep expired = decodeBytes(c.bytes, true, c.utf8);
+        state = DecoderState{};
+        DecodeStep expired = decodeBytes(state, c.bytes, true, c.utf8);
         EXPECT_EQ(expired.used, c.usedExpired) << c.what;
         EXPECT_EQ(expired.event.key, c.key) << c.what;
     }
-    EXPECT_EQ(decodeWaitMs("\x1b", 25), 25);
-    EXPECT_EQ(decodeWaitMs("\x1b[", 25), 50);
-    EXPECT_EQ(decodeWaitMs("", 25), -1);
+    DecoderState ground, inString{DecoderState::controlString, true};
+    EXPECT_EQ(decodeWaitMs(ground, "\x1b", 25), 25);
+    EXPECT_EQ(decodeWaitMs(ground, "\x1b[", 25), 500);
+    EXPECT_EQ(decodeWaitMs(ground, "\xc3", 25), 500);
+    EXPECT_EQ(decodeWaitMs(inString, "", 25), 500);
+    EXPECT_EQ(decodeWaitMs(ground, "", 25), -1);
     setKeySequences({});
 }
 

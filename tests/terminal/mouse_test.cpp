@@ -85,6 +85,13 @@ std::vector<MouseCase> highCoordinateCases() {
     return high;
 }
 
+// The bytes read as the command loop reads them between passes (an entry
+// line's waits drop a click), up to a Ctrl+A after them.
+void readBetweenPasses(const PtyTerminal& pty, const std::string& bytes) {
+    pty.type(bytes + "\x01");
+    while (readKey(KeyWait::idle) != "\x01") pty.drain();
+}
+
 TEST(MouseDecoder, ReportsBecomeTheDriversState) {
     // xterm-256color has ncurses leave both forms to the decoder here;
     // tmux-256color has it decode the legacy form itself.
@@ -95,7 +102,7 @@ TEST(MouseDecoder, ReportsBecomeTheDriversState) {
         for (const MouseCase& c : highCoordinateCases()) all.push_back(c);
         for (const MouseCase& c : all) {
             ASSERT_EQ(mouseReset(), 1) << term;
-            pty.keysFor(c.bytes, 0);
+            readBetweenPasses(pty, c.bytes);
             EXPECT_EQ(status(), c.first) << term << ": " << c.what;
             EXPECT_EQ(status().buttons, c.thenButtons) << term << ": " << c.what;
         }
@@ -174,9 +181,14 @@ TEST(MouseDecoder, WhileAnEntryWaitsReportsOnlyMoveTheDriver) {
     watchdog(20);
     PtyTerminal pty("xterm-256color");
     ASSERT_EQ(mouseReset(), 1);
+    // A click begun and ended meanwhile is lost, as no pass asks for it.
     pty.type(sgr(0, 2, 3) + sgr(0, 2, 3, true) + "z");
     EXPECT_EQ(readKey(KeyWait::entry), "z");
-    EXPECT_EQ(status(), (Status{1, 8, 28}));
+    EXPECT_EQ(status(), (Status{0, 8, 28}));
+    // A button still down when the entry ends is reported down.
+    pty.type(sgr(2, 4, 5) + "y");
+    EXPECT_EQ(readKey(KeyWait::entry), "y");
+    EXPECT_EQ(status(), (Status{2, 24, 56}));
     alarm(0);
 }
 

@@ -1,6 +1,6 @@
 # Nothing lost on the ways out that a terminal has: a closed terminal (the
 # pane killed: its pty closes, with SIGHUP or, under nohup, without), SIGHUP,
-# SIGTERM and Ctrl+C with unsaved changes write MINE.save.msn beside the
+# SIGTERM, Ctrl+C and an abort with unsaved changes write MINE.save.msn beside the
 # mission (or MINE.save.1.msn, never over an earlier one), leave the mission
 # file as it was, name the file on stderr and end with 128 + N; then
 # `msnedit mine.save` shows the same lists. Without changes nothing is written.
@@ -64,7 +64,7 @@ way() {
     pid=$(editor_pid)
     case "$2" in
     kill-pane) tm kill-server ;;
-    HUP | TERM) kill -s "$2" "$pid" ;;
+    HUP | TERM | ABRT) kill -s "$2" "$pid" ;;
     ctrl-c) tm send-keys C-c ;;
     esac
     gone "$pid"
@@ -89,6 +89,9 @@ recovery=MINE.save.3.msn way "" TERM 143
 recovery=MINE.save.4.msn way "" ctrl-c 130
 grep -q 'MINE.save.3.msn holds unsaved changes of an earlier run' stderr.txt ||
     fail "the earlier recovery files are not named: $(cat stderr.txt)"
+# An abort (a library's failed assertion) writes what was made ready after
+# the last pass, and the signal takes its course.
+recovery=MINE.save.5.msn way "" ABRT 134
 
 # The recovery file opens as a mission and shows the same lists.
 tr -d '\r' < MINE.save.msn | grep -qx 'cave.rdl,2' || fail "recovered: $(cat MINE.save.msn)"

@@ -306,6 +306,29 @@ TEST(WindowGeometry, PointsToPicturePixels) {
     EXPECT_EQ(y, 349);
 }
 
+// Whatever size a client forces, the window is set back within 8192 pixels
+// across and down, its pixels per point kept (2 on a HiDPI screen).
+TEST(WindowGeometry, BoundedSize) {
+    const struct {
+        int pointW, pointH, pixelW, pixelH;
+        bool changed;
+        int boundW, boundH;
+    } cases[] = {
+        {1280, 700, 1280, 700, false, 1280, 700},       {8192, 8192, 8192, 8192, false, 8192, 8192},
+        {8193, 700, 8193, 700, true, 8192, 700},        {640, 32767, 640, 32767, true, 640, 8192},
+        {32767, 32767, 32767, 32767, true, 8192, 8192}, {16000, 4000, 32000, 8000, true, 4096, 4000},
+        {4096, 4096, 8192, 8192, false, 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        int w = c.pointW, h = c.pointH;
+        EXPECT_EQ(boundWindowSize(w, h, c.pixelW, c.pixelH), c.changed) << c.pointW << " x " << c.pointH;
+        EXPECT_EQ(w, c.boundW) << c.pointW << " x " << c.pointH;
+        EXPECT_EQ(h, c.boundH) << c.pointW << " x " << c.pointH;
+    }
+    EXPECT_EQ(largestWindowPoints(1280, 2560), 4096);
+    EXPECT_EQ(largestWindowPoints(0, 0), 8192);
+}
+
 TEST(WindowGeometry, OpeningScale) {
     const struct {
         int width, height, scale;
