@@ -166,7 +166,7 @@ const std::string cafeHeld = "caf\x82\x01";
 const std::string cyrillicShown(6, '?');
 const std::string cyrillic = "\xd0\x9c\xd0\xb8\xd1\x81\xd1\x81\xd0\xb8\xd0\xb8";  // Миссии
 
-bool isFile(const std::string& path) { return fs::is_regular_file(fs::u8path(path)); }
+bool isFile(const std::string& path) { return fs::is_regular_file(fs::path(path)); }
 
 // One function of the file layer, run in a scratch folder under a UTF-8
 // locale: "" when the name crossed its edge both ways, else what went wrong.
