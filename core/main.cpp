@@ -7,6 +7,7 @@
 
 #include "console/backend.h"
 #include "console/process.h"
+#include "core/check.h"
 #include "core/core.h"
 #include "core/editor_state.h"
 #include "core/options.h"
@@ -15,13 +16,26 @@ namespace {
 
 // --help and --version must not claim success when their text was lost (a
 // closed or full standard output).
-int printAndExit(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+int finishOutput(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: write error on standard output\n", programName);
         return 1;
     }
-    return 0;
+    return status;
+}
+
+int printAndExit(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return finishOutput(0);
+}
+
+int usageError(const Options& options) {
+    if (options.misuse.empty())
+        std::fprintf(stderr, "%s: unrecognized option '%s'\n", programName, terminalSafe(options.badOption).c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", programName, options.misuse.c_str());
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usageText().c_str(), programName);
+    return 2;
 }
 
 }  // namespace
@@ -32,13 +46,18 @@ int main(int argc, char** argv) {
     switch (options.action) {
     case OptionAction::help: return printAndExit(helpText());
     case OptionAction::version: return printAndExit(std::string(programName) + " " + programVersion + "\n");
-    case OptionAction::usageError:
-        std::fprintf(stderr, "%s: unrecognized option '%s'\n%sTry '%s --help' for more information.\n", programName,
-                     terminalSafe(options.badOption).c_str(), usageText().c_str(), programName);
-        return 2;
+    case OptionAction::usageError: return usageError(options);
     case OptionAction::run: break;
     }
-#ifndef MSNEDIT_WINDOW_PROGRAM
+#ifdef MSNEDIT_WINDOW_PROGRAM
+    // The check prints lines for a terminal or a CI log, which a program of
+    // the desktop has not got.
+    if (options.check) {
+        options.misuse = "--check is an option of msnedit, the terminal program: run msnedit --check";
+        return usageError(options);
+    }
+#else
+    if (options.check) return finishOutput(checkMissions(options.missionWords, options.strict, stdout));
     if (options.window) return startWindowProgram(argv);
 #endif
 

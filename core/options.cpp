@@ -28,16 +28,29 @@ Options parseOptions(int argc, char** argv) {
             options.action = OptionAction::version;
         } else if (std::strcmp(word, "--window") == 0) {
             options.window = true;
+        } else if (std::strcmp(word, "--check") == 0) {
+            options.check = true;
+        } else if (std::strcmp(word, "--strict") == 0) {
+            options.strict = true;
         } else {
             options.action = OptionAction::usageError;
             options.badOption = word;
         }
     }
+    if (options.action != OptionAction::run) return options;
+    if (options.strict && !options.check)
+        options.misuse = "--strict goes only with --check";
+    else if (options.check && options.window)
+        options.misuse = "--check opens no window: it does not go with --window";
+    else if (options.check && options.missionWords.empty())
+        options.misuse = "--check needs at least one FILE";
+    if (!options.misuse.empty()) options.action = OptionAction::usageError;
     return options;
 }
 
 std::string usageText() {
-    return std::string("Usage: ") + programName + " [--help] [--version] [--window] [--] [MISSION]\n";
+    return std::string("Usage: ") + programName + " [--help] [--version] [--window] [--] [MISSION]\n" +
+           "   or: " + programName + " --check [--strict] [--] FILE...\n";
 }
 
 std::string helpText() {
@@ -49,6 +62,10 @@ std::string helpText() {
            "  --help       print this help and exit\n"
            "  --version    print the version and exit\n"
            "  --window     edit in a desktop window (the program msnedit-window)\n"
+           "  --check      check mission files (FILE, or every .msn of a folder) without\n"
+           "               editing: one line per fault, FILE:LINE: error|warning: ...;\n"
+           "               exit status 1 when an error was found\n"
+           "  --strict     with --check: warnings count as errors too\n"
            "  --           end the options; a MISSION beginning with \"-\" may follow\n"
            "\n"
            "Keys: arrows or 1-9 move, Tab and Shift+Tab change pane, Home End PgUp PgDn\n"

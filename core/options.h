@@ -16,13 +16,17 @@ struct Options {
     OptionAction action = OptionAction::run;
     std::vector<std::string> missionWords;  // the words of the command tail, in order
     std::string badOption;                  // the unknown option, for the usage error
+    std::string misuse;                     // else what is wrong with the options, for the usage error
     bool window = false;                    // --window: the editor in a desktop window
+    bool check = false;                     // --check: missionWords are files to check, no editor
+    bool strict = false;                    // --strict: with --check, warnings count as errors
 };
 
 // Words before "--" that begin with "--" are options, wherever they stand; the
 // first of them decides (--help, --version, or an unknown one: a usage error),
 // as getopt reads them in order. A word with a single dash ("-x", "-") is part
-// of the name: DOS knew no such options.
+// of the name: DOS knew no such options. --check takes one FILE or more and
+// no --window; --strict goes only with --check.
 Options parseOptions(int argc, char** argv);
 
 std::string helpText();

@@ -82,6 +82,8 @@ std::string shownPath(const std::string& folder, const std::string& name);
 // per call; "" when none is left. A name that has no code page 437 form is
 // not listed.
 std::string findFirstFile(const std::string& pattern);
+// The same in a folder: the names without it.
+std::string findFirstFile(const std::string& folder, const std::string& pattern);
 std::string findNextFile();
 
 // The ordinary file that a name names, found without regard to letter case,
@@ -97,6 +99,8 @@ std::string findAnyCaseBlind(const std::string& folder, const std::string& name)
 // The directory that a name names, found the same way; "." for the empty
 // path, "" when there is none.
 std::string findDirectoryCaseBlind(const std::string& path);
+// Whether the folder is one: a directory, also through links.
+bool isFolder(const std::string& folder);
 
 // The message a user sees for a failed file operation: "Path not found",
 // "Bad file name", "Permission denied", "Disk full", or the system's own.
@@ -116,6 +120,9 @@ struct FileIdentity {
 };
 bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
 
+// How a line read ended; a save ends every line with CR LF.
+enum class LineEnd : uint8_t { none, crLf, cr, lf, ctrlZ };
+
 // A text file read line by line: a carriage return, a line feed, or the two
 // as a pair (CR LF) end a line, so that DOS, Linux and mixed files all read
 // as their lines; NUL bytes are dropped; Ctrl-Z ends the file; a line has no
@@ -133,11 +140,17 @@ struct TextInput {
     bool regular = false;        // a regular file: a long line's length can be looked up first
     std::string error;           // first failure, as fileErrorMessage gives it
     FileIdentity identity;       // the file as opened
+
+    // What the last line read showed of the file, for a check of it.
+    LineEnd lineEnd = LineEnd::none;  // how it ended (none: the data did)
+    bool bytesAfterCtrlZ = false;     // a Ctrl-Z ended the file before its last byte
 };
 
 // Opens the file of that name. "" on success, else the message ("Bad file
 // name" for a name that the system cannot have).
 std::string openTextFile(TextInput& file, const std::string& path);
+// The same for a name in a folder.
+std::string openTextFile(TextInput& file, const std::string& folder, const std::string& name);
 // The same rules over bytes in memory, which must outlive the reading.
 void openTextBytes(TextInput& file, std::string_view bytes);
 // True when no further line is to come (also after a failure: see file.error).

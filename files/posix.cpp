@@ -65,9 +65,11 @@ std::string findEntry(const std::string& dir, const std::string& name, Kind kind
 
 }  // namespace
 
-std::string findFirstFile(const std::string& pattern) {
+std::string findFirstFile(const std::string& pattern) { return findFirstFile("", pattern); }
+
+std::string findFirstFile(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
-    DIR* dir = opendir(".");
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return startListing({});
     std::string name;
     while (dirent* entry = readdir(dir)) {
@@ -159,6 +161,11 @@ std::string findAnyCaseBlind(const std::string& folder, const std::string& name)
     return findInFolder(folder, name, Kind::any);
 }
 
+bool isFolder(const std::string& folder) {
+    struct stat st;
+    return stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string fileErrorMessage(int error) {
     switch (error) {
     case ENOENT:
@@ -226,10 +233,13 @@ long long readNextChunk(TextInput& file) {
     return got;
 }
 
-std::string openTextFile(TextInput& file, const std::string& name) {
+std::string openTextFile(TextInput& file, const std::string& name) { return openTextFile(file, "", name); }
+
+std::string openTextFile(TextInput& file, const std::string& folder, const std::string& name) {
     file = TextInput{};
-    std::string path;
-    if (!systemName(name, path)) return "Bad file name";
+    std::string system;
+    if (!systemName(name, system)) return "Bad file name";
+    std::string path = joinPath(folder, system);
     // An open that blocks (a file on a network, a leased file) is cut short
     // by an end signal as a read is.
     do {

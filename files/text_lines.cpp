@@ -18,6 +18,15 @@ constexpr std::array<bool, 256> runEnders = [] {
 
 bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
 
+// Nothing after Ctrl-Z is read, however much follows; whether anything does
+// is known from the buffer, or from a regular file's size.
+void endAtCtrlZ(TextInput& file) {
+    file.bytesAfterCtrlZ =
+        file.position + 1 < file.filled || (file.regular && file.offset < static_cast<off_t>(file.identity.size));
+    file.ended = true;
+    file.position = file.filled;
+}
+
 // Makes sure an unread byte waits in the buffer, unless the data is done.
 bool fillBuffer(TextInput& file) {
     while (file.position >= file.filled) {
@@ -40,9 +49,7 @@ bool peekByte(TextInput& file, char& byte) {
     while (fillBuffer(file)) {
         byte = file.data[file.position];
         if (byte == ctrlZ) {
-            // Nothing after Ctrl-Z is read, however much follows.
-            file.ended = true;
-            file.position = file.filled;
+            endAtCtrlZ(file);
             return false;
         }
         if (byte != 0) return true;
@@ -78,6 +85,7 @@ bool textFileEnded(TextInput& file) {
 
 bool readTextLine(TextInput& file, std::string& line) {
     line.clear();
+    file.lineEnd = LineEnd::none;
     char byte;
     if (!peekByte(file, byte)) return false;
     bool looked = false;
@@ -99,12 +107,16 @@ bool readTextLine(TextInput& file, std::string& line) {
         if (*stop == 0) {
             ++file.position;
         } else if (*stop == ctrlZ) {
-            file.ended = true;
-            file.position = file.filled;
+            file.lineEnd = LineEnd::ctrlZ;
+            endAtCtrlZ(file);
             return true;
         } else {
             ++file.position;
-            if (*stop == '\r' && peekByte(file, byte) && byte == '\n') ++file.position;
+            file.lineEnd = *stop == '\r' ? LineEnd::cr : LineEnd::lf;
+            if (*stop == '\r' && peekByte(file, byte) && byte == '\n') {
+                ++file.position;
+                file.lineEnd = LineEnd::crLf;
+            }
             return true;
         }
     }

@@ -210,11 +210,17 @@ std::string findCaseBlind(const std::string& path, Kind kind) {
 
 }  // namespace
 
-std::string findFirstFile(const std::string& pattern) {
+std::string findFirstFile(const std::string& pattern) { return findFirstFile("", pattern); }
+
+std::string findFirstFile(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
+    std::wstring all;
+    if (!wideFolder(folder, all)) return startListing({});
+    if (!all.empty() && all.back() != L'\\' && all.back() != L'/' && all.back() != L':') all += L'\\';
+    all += L'*';
     WIN32_FIND_DATAW found;
-    HANDLE search =
-        FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = FindFirstFileExW(all.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return startListing({});
     std::string name;
     do {
@@ -290,6 +296,13 @@ std::string findFileCaseBlind(const std::string& folder, const std::string& name
 
 std::string findAnyCaseBlind(const std::string& folder, const std::string& name) {
     return findInFolder(folder, name, Kind::any);
+}
+
+bool isFolder(const std::string& folder) {
+    std::wstring wide;
+    if (!wideFolder(folder, wide)) return false;
+    DWORD attributes = GetFileAttributesW(folder.empty() ? L"." : wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string fileErrorMessage(int error) {
@@ -406,12 +419,14 @@ long long readNextChunk(TextInput& file) {
 
 namespace {
 
-HANDLE openExisting(const std::string& path, DWORD access, DWORD& error) {
-    std::wstring wide;
-    if (!goodPath(path) || !toWide(path, wide)) {
+HANDLE openExisting(const std::string& folder, const std::string& path, DWORD access, DWORD& error) {
+    std::wstring dir, wide;
+    if (!goodPath(path) || !toWide(path, wide) || !wideFolder(folder, dir)) {
         error = ERROR_INVALID_NAME;
         return INVALID_HANDLE_VALUE;
     }
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    wide = dir + wide;
     HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
@@ -420,11 +435,13 @@ HANDLE openExisting(const std::string& path, DWORD access, DWORD& error) {
 
 }  // namespace
 
-std::string openTextFile(TextInput& file, const std::string& path) {
+std::string openTextFile(TextInput& file, const std::string& path) { return openTextFile(file, "", path); }
+
+std::string openTextFile(TextInput& file, const std::string& folder, const std::string& path) {
     file = TextInput{};
     checkInterrupt();
     DWORD error = 0;
-    HANDLE handle = openExisting(path, GENERIC_READ, error);
+    HANDLE handle = openExisting(folder, path, GENERIC_READ, error);
     if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(static_cast<int>(error));
     file.handle = handle;
     // A directory cannot be opened this way at all; a device can.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/editor_state.h"
 #include "files/files.h"
@@ -22,11 +23,42 @@ struct Mission {
     std::array<int16_t, listSize> from{};
 };
 
+// What the reader made of each line, for a check of the file (the editor
+// asks for none): the kinds it took the line for, every one that applies.
+enum LineKind : uint8_t {
+    levelLineKind = 1,
+    secretLineKind = 2,
+    nameLineKind = 4,
+    typeLineKind = 8,
+    levelCountKind = 16,
+    secretCountKind = 32,
+};
+struct LineRead {
+    std::string text;       // the line as read, without its line end
+    uint8_t kinds = 0;      // LineKind bits; 0: ignored
+    int levelSlot = -1;     // the level slot it fills (also one past the lists)
+    size_t levelStart = 0;  // where that level's name stands in the text
+    size_t levelLength = 0;
+    int secretSlot = -1;      // the secret slot, whose name is the text's first secretLength
+    size_t secretLength = 0;  // characters (when it has a comma)
+    int16_t count = 0;        // a count line's count, as it stands after the line
+    bool noComma = false;     // a secret line without its comma: nothing stored
+    bool noEquals = false;    // a key line without "=" after its key (before any ";" or tab)
+    bool noDigits = false;    // a count line whose number has no digit
+    LineEnd end = LineEnd::none;
+};
+struct ReadRecord {
+    std::vector<LineRead> lines;  // line n of the file at n - 1
+    bool byteOrderMark = false;   // a UTF-8 byte-order mark, skipped at the start
+    bool bytesAfterCtrlZ = false;
+};
+
 // The reader: the lines of the text into the mission, which holds what is
 // there before the file is read (the file's key lines replace the title and
 // type; its counted lines fill the slots they name, and nothing is emptied).
-// "" on success, else the message of a failed read.
-std::string readMission(TextInput& text, Mission& mission);
+// A UTF-8 byte-order mark at the very start is skipped. "" on success, else
+// the message of a failed read.
+std::string readMission(TextInput& text, Mission& mission, ReadRecord* record = nullptr);
 // The writer: the mission in the canonical layout, each line ended by CR LF,
 // with the counts as they stand; the comment line ends with the version text.
 std::string missionBytes(const Mission& mission, const std::string& versionSuffix);
@@ -77,3 +109,9 @@ void compactSecretList();
 // E or D exponent, blanks skipped anywhere; or &H hexadecimal, &O or & octal.
 // Rounded half to even; beyond the 16-bit range, the nearest limit.
 int16_t readNumber(std::string_view text);
+// The same, telling whether the text held a digit at all.
+int16_t readNumber(std::string_view text, bool& sawDigit);
+// Why a level name would not come back from a mission file as itself (what
+// levelNameSurvivesFile tests, and the catalogue leaves out), in words: "begins
+// with a blank", "holds a ;" ...; "" for a name that comes back.
+std::string levelNameFault(const std::string& name);

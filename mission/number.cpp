@@ -23,11 +23,12 @@ int digitValue(char ch, int base) {
 }
 
 // The digits after "&H", "&O" or "&"; no blank may stand among them.
-int16_t readRadixNumber(std::string_view text, size_t i, int base) {
+int16_t readRadixNumber(std::string_view text, size_t i, int base, bool& sawDigit) {
     long value = 0;
     for (; i < text.size(); ++i) {
         int digit = digitValue(text[i], base);
         if (digit < 0) break;
+        sawDigit = true;
         value = value * base + digit;
         if (value > INT16_MAX) return INT16_MAX;
     }
@@ -37,13 +38,19 @@ int16_t readRadixNumber(std::string_view text, size_t i, int base) {
 }  // namespace
 
 int16_t readNumber(std::string_view text) {
+    bool sawDigit;
+    return readNumber(text, sawDigit);
+}
+
+int16_t readNumber(std::string_view text, bool& sawDigit) {
+    sawDigit = false;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
     if (i < text.size() && text[i] == '&') {
         char kind = i + 1 < text.size() ? text[i + 1] : 0;
-        if (kind == 'H' || kind == 'h') return readRadixNumber(text, i + 2, 16);
-        if (kind == 'O' || kind == 'o') return readRadixNumber(text, i + 2, 8);
-        return readRadixNumber(text, i + 1, 8);
+        if (kind == 'H' || kind == 'h') return readRadixNumber(text, i + 2, 16, sawDigit);
+        if (kind == 'O' || kind == 'o') return readRadixNumber(text, i + 2, 8, sawDigit);
+        return readRadixNumber(text, i + 1, 8, sawDigit);
     }
 
     auto skip = [&] {
@@ -63,6 +70,7 @@ int16_t readNumber(std::string_view text) {
         if (i >= text.size()) break;
         char ch = text[i];
         if (isDigit(ch)) {
+            sawDigit = true;
             if (digits.empty() && ch == '0') {
                 if (seenPoint) --pointAt;  // a zero after the point still shifts it
                 continue;

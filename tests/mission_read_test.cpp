@@ -67,6 +67,7 @@ TEST(MissionReader, Grammar) {
          {{"delta", 2}}},
         {"empty file", ""},
         {"comments only", ";one\r\n;two\r\n\r\n"},
+        {"byte-order mark skipped at the start", "\xEF\xBB\xBFname = x\r\n\xEF\xBB\xBFtype = y\r\n", "x"},
         {"name with blanks", "Name = Big One\r\n", "Big One"},
         {"name without blanks", "name=x\r\n", "x"},
         {"later = belong to the value", "name = a = b ; c\r\n", "a = b"},

@@ -143,3 +143,34 @@ TEST(Options, DashedMissionNameReachesTheEditor) {
         EXPECT_NE(screenRow(2).find("File:  " + base), std::string::npos) << screenRow(2);
     }
 }
+
+// --check takes files, anywhere before "--" as every option; it opens no
+// window, and --strict means nothing without it.
+TEST(Options, CheckTakesFiles) {
+    struct Case {
+        Words args;
+        OptionAction action;
+        Words files;
+        bool strict;
+    };
+    const Case cases[] = {
+        {{"--check", "a.msn", "pack"}, OptionAction::run, {"a.msn", "pack"}, false},
+        {{"a.msn", "--check", "--strict"}, OptionAction::run, {"a.msn"}, true},
+        {{"--check", "--", "--odd.msn"}, OptionAction::run, {"--odd.msn"}, false},
+        {{"--check"}, OptionAction::usageError, {}, false},
+        {{"--check", "--window", "a"}, OptionAction::usageError, {"a"}, false},
+        {{"--strict", "a"}, OptionAction::usageError, {"a"}, true},
+        {{"--check", "--help"}, OptionAction::help, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += "[" + a + "]";
+        Options options = parse(c.args);
+        EXPECT_EQ(options.action, c.action) << label;
+        EXPECT_EQ(options.missionWords, c.files) << label;
+        EXPECT_EQ(options.strict, c.strict) << label;
+        EXPECT_EQ(options.action == OptionAction::usageError, !options.misuse.empty()) << label;
+    }
+    EXPECT_NE(helpText().find("--check"), std::string::npos);
+    EXPECT_NE(helpText().find("--strict"), std::string::npos);
+}
