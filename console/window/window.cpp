@@ -55,6 +55,11 @@ struct WindowState {
     bool entryWaits = false;            // an entry line waits: paste types into it
     bool questionShown = false;         // the question before a close is over the picture
     std::string questionName;           // the document it asks about
+    // The opening's scale waits for the window manager's frame, after the
+    // first picture: the screen's usable area, until when, and whether due.
+    SDL_Rect fitRoom{0, 0, 0, 0};
+    TimePoint fitUntil{};
+    bool fitDue = false;
     // Without a window manager, the window covers the screen itself for
     // full screen, and goes back to where it was.
     bool screenCovered = false;
@@ -291,6 +296,24 @@ SDL_Rect createHiddenWindow() {
 
 // The frame is known only once the window is shown: at first the scale
 // without it, and a step smaller once the frame is known, should it not fit.
+// True once nothing is left to wait for.
+bool fitToFrame() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0) return true;
+    if (top + left + bottom + right == 0 && consoleNow() < win.fitUntil) return false;
+    const SDL_Rect& room = win.fitRoom;
+    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
+    if (framed != openingScale(room.w, room.h)) {
+        SDL_SetWindowSize(win.window, screenWidth * framed, screenHeight * framed);
+        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    return true;
+}
+
+// The window manager tells its frame as it takes the window on: by the time
+// the window is mapped, or a moment later. The first picture does not wait
+// for it; the wait for events looks again until it comes or the wait ends.
+// Without a window manager there is no frame to wait for.
 void showAtFittingSize(const SDL_Rect& room) {
     SDL_ShowWindow(win.window);
     if (room.w <= 0) return;
@@ -298,21 +321,9 @@ void showAtFittingSize(const SDL_Rect& room) {
     // A frame larger than any window manager draws would not change the
     // scale: nothing to wait for.
     if (openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
-    // The window manager tells its frame as it takes the window on: by the
-    // time the window is mapped, or a moment later. Without one there is no
-    // frame, and the wait ends empty.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    TimePoint until = consoleNow() + std::chrono::milliseconds(frameWaitMs);
-    for (;;) {
-        SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0) return;
-        if (top + left + bottom + right > 0 || consoleNow() >= until) break;
-        SDL_Delay(5);
-    }
-    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
-    if (framed == scale) return;
-    SDL_SetWindowSize(win.window, screenWidth * framed, screenHeight * framed);
-    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    win.fitRoom = room;
+    win.fitUntil = consoleNow() + std::chrono::milliseconds(frameWaitMs);
+    win.fitDue = !fitToFrame() && windowManagerPresent(win.window);
 }
 
 void toggleFullScreen() {
@@ -577,8 +588,13 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         }
         std::optional<TimePoint> until = deadline;
         if (win.blinking && (!until || win.nextBlink < *until)) until = win.nextBlink;
+        if (win.fitDue) {
+            TimePoint look = consoleNow() + std::chrono::milliseconds(5);
+            if (!until || look < *until) until = look;
+        }
         SDL_Event sdl;
         int got = until ? SDL_WaitEventTimeout(&sdl, millisecondsUntil(*until)) : SDL_WaitEvent(&sdl);
+        if (win.fitDue && fitToFrame()) win.fitDue = false;
         if (got) {
             HostEvent event;
             bool handOver = translate(sdl, event);
