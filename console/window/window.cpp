@@ -39,13 +39,18 @@ constexpr int largestFrame = 100;  // pixels, across and down
 // when it opens.
 struct WindowState {
     SDL_Window* window = nullptr;
+    // The picture goes to the window's own surface, scaled here, and only
+    // the rows that changed go to the window system; through a renderer
+    // (renderer and texture) where the user names one (SDL_RENDER_DRIVER),
+    // or where the surface's pixels are not 32-bit.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool wholeFrameDue = true;  // the texture must be made again from the whole model
-    bool cursorDue = false;     // the blink changed: the cursor's row again
-    int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
-    bool redrawDue = true;      // the window must be drawn again from the texture
-    bool cursorOn = true;       // the blink's phase
+    int surfaceWidth = 0, surfaceHeight = 0;  // the window's surface as last drawn on
+    bool wholeFrameDue = true;                // the texture must be made again from the whole model
+    bool cursorDue = false;                   // the blink changed: the cursor's row again
+    int cursorRowShown = 0;                   // where the cursor was last drawn, 0-based
+    bool redrawDue = true;                    // the window must be drawn again from the texture
+    bool cursorOn = true;                     // the blink's phase
     bool blinking = false;
     TimePoint nextBlink{};
     std::string shownName;              // the title as last set
@@ -181,6 +186,45 @@ void subclassWindow() {
     throw ProgramEnd{1, message};
 }
 
+// The window's size in pixels.
+void outputSize(int& width, int& height) {
+    if (win.renderer)
+        SDL_GetRendererOutputSize(win.renderer, &width, &height);
+    else
+        SDL_GetWindowSizeInPixels(win.window, &width, &height);
+}
+
+// The window's surface, at its size now; nullptr where SDL cannot give one.
+SDL_Surface* windowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    return surface && surface->format->BytesPerPixel == 4 ? surface : nullptr;
+}
+
+// Picture rows first..end-1 into the window's surface; the part of the
+// window they cover, in rect.
+void surfaceRows(SDL_Surface* surface, int first, int end, SDL_Rect& rect) {
+    PictureRect picture = pictureRect(surface->w, surface->h);
+    int scale = picture.w / screenWidth;
+    std::array<uint32_t, 16> colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = SDL_MapRGB(surface->format, palette[i] >> 16, palette[i] >> 8 & 0xFF, palette[i] & 0xFF);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    scalePictureRows(frame, first, end, scale, colours, surface->pixels, surface->pitch, surface->w, surface->h,
+                     picture.x, picture.y);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    rect = SDL_Rect{picture.x, picture.y + first * scale, std::min(picture.w, surface->w - picture.x),
+                    (end - first) * scale};
+    SDL_IntersectRect(&rect, &surface->clip_rect, &rect);
+}
+
+// The whole window on its surface: the letterbox and the picture.
+void drawSurface(SDL_Surface* surface) {
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, palette[0] >> 16, palette[0] >> 8 & 0xFF, palette[0] & 0xFF));
+    SDL_Rect rect;
+    surfaceRows(surface, 0, screenHeight, rect);
+}
+
 void draw() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(win.renderer, &width, &height);
@@ -199,7 +243,7 @@ bool windowWithinBound() {
     SDL_PumpEvents();
     int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
     SDL_GetWindowSize(win.window, &pointW, &pointH);
-    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    outputSize(pixelW, pixelH);
     if (!boundWindowSize(pointW, pointH, pixelW, pixelH)) return true;
     SDL_SetWindowSize(win.window, pointW, pointH);
     return false;
@@ -209,7 +253,7 @@ bool windowWithinBound() {
 void setLargestWindowSize() {
     int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
     SDL_GetWindowSize(win.window, &pointW, &pointH);
-    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    outputSize(pixelW, pixelH);
     SDL_SetWindowMaximumSize(win.window, largestWindowPoints(pointW, pixelW), largestWindowPoints(pointH, pixelH));
 }
 
@@ -342,7 +386,7 @@ void toggleFullScreen() {
 // A window point as a picture pixel, through the scale and the letterbox.
 void toPicture(int pointX, int pointY, int& x, int& y) {
     int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
-    SDL_GetRendererOutputSize(win.renderer, &outputW, &outputH);
+    outputSize(outputW, outputH);
     SDL_GetWindowSize(win.window, &windowW, &windowH);
     double perPointX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1;
     double perPointY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1;
@@ -444,7 +488,9 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         SDL_free(sdl.drop.file);
         return true;
     case SDL_DROPTEXT: SDL_free(sdl.drop.file); return false;
-    case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
+    case SDL_RENDER_DEVICE_RESET:
+        if (win.renderer) makeTexture();
+        return false;
     case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; return false;
     default: return false;  // our wake-up among them: the signal is seen at the loop's top
     }
@@ -489,9 +535,20 @@ void backendOpen() {
     wakeEvent = SDL_RegisterEvents(1);
     SDL_Rect room = createHiddenWindow();
     if (!win.window) fail("cannot open a window");
-    // No vsync: a key's frame goes out at once.
-    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (!win.renderer) fail("cannot draw in the window");
+    // Measured on X (Xvfb) and under wine, a key's frame through the
+    // window's surface, only its changed rows sent, takes a fraction of what
+    // any renderer's whole present takes, and the first frame no longer.
+    const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
+    bool useRenderer = renderDriver && *renderDriver;
+    // The surface in the window system's own memory (X's shared memory,
+    // Windows' GDI), not one more texture: SDL would otherwise open a
+    // trial OpenGL window first to decide.
+    if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (useRenderer || !windowSurface()) {
+        // No vsync: a key's frame goes out at once.
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        if (!win.renderer) fail("cannot draw in the window");
+    }
     // Smaller, nearest-neighbour scaling would drop whole pixel lines. Only
     // now: a window made anew for the renderer has lost what was set before.
     SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
@@ -500,7 +557,7 @@ void backendOpen() {
     // The window as the renderer left it.
     subclassWindow();
 #endif
-    makeTexture();
+    if (win.renderer) makeTexture();
     showAtFittingSize(room);
     {
         std::lock_guard<std::mutex> guard(openLock);
@@ -539,6 +596,46 @@ void backendPresent() {
         int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
         due[win.cursorRowShown] = due[row] = true;
         win.cursorRowShown = row;
+    }
+    if (!win.renderer) {
+        // The whole window after a change of size or an exposure, else the
+        // rows that changed. A window's surface is as large as the window:
+        // made again only within the bound.
+        int width = 0, height = 0;
+        outputSize(width, height);
+        if (width != win.surfaceWidth || height != win.surfaceHeight) win.redrawDue = true;
+        if (win.redrawDue && !windowWithinBound()) return;
+        SDL_Surface* surface = windowSurface();
+        if (!surface) return;
+        win.surfaceWidth = surface->w;
+        win.surfaceHeight = surface->h;
+        if (win.redrawDue) due.fill(true);
+        std::array<SDL_Rect, screenRows> rects;
+        int count = 0;
+        if (std::find(due.begin(), due.end(), true) != due.end()) {
+            renderFrame(display, win.cursorOn, frame);
+            if (win.questionShown) drawSaveQuestion(frame, win.questionName);
+            if (win.redrawDue) {
+                drawSurface(surface);
+            } else {
+                for (int first = 0; first < screenRows; ++first) {
+                    if (!due[first]) continue;
+                    int end = first;
+                    while (end < screenRows && due[end]) ++end;
+                    surfaceRows(surface, first * cellHeight, end * cellHeight, rects[count]);
+                    if (rects[count].w > 0 && rects[count].h > 0) ++count;
+                    first = end;
+                }
+            }
+        }
+        if (win.redrawDue)
+            SDL_UpdateWindowSurface(win.window);
+        else if (count > 0)
+            SDL_UpdateWindowSurfaceRects(win.window, rects.data(), count);
+        display.rowChanged.fill(false);
+        display.cursorChanged = false;
+        win.wholeFrameDue = win.cursorDue = win.redrawDue = false;
+        return;
     }
     if (std::find(due.begin(), due.end(), true) != due.end()) {
         renderFrame(display, win.cursorOn, frame);
@@ -645,6 +742,18 @@ std::vector<uint32_t> windowReadBack(int& width, int& height) {
     width = height = 0;
     std::vector<uint32_t> out;
     if (!win.window) return out;
+    if (!win.renderer) {
+        SDL_Surface* surface = windowSurface();
+        if (!surface) return out;
+        width = surface->w;
+        height = surface->h;
+        out.resize(static_cast<size_t>(width) * height);
+        if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) != 0)
+            out.clear();
+        for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
+        return out;
+    }
     SDL_GetRendererOutputSize(win.renderer, &width, &height);
     out.resize(static_cast<size_t>(width) * height);
     draw();
@@ -731,7 +840,9 @@ SaveAnswer backendAskToSave(const std::string& name) {
             if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) return SaveAnswer::cancel;
             win.redrawDue = true;
             break;
-        case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (win.renderer) makeTexture();
+            break;
         case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; break;
         default: break;
         }
