@@ -40,6 +40,12 @@ void pause1ms() {
     nanosleep(&t, nullptr);
 }
 
+// Between looks at a key's frame: short beside the frame itself.
+void pauseBriefly() {
+    timespec t{0, 100000};
+    nanosleep(&t, nullptr);
+}
+
 const char* wanted = "msnedit";  // a part of the window's name
 
 // The program's window, or 0 while there is none; a window manager puts it
@@ -99,7 +105,7 @@ double waitFor(Window window, long colour, long long since) {
     windowPoint(window, probeX, probeY, x, y);
     while (nowNs() - since < 5000000000LL) {
         if (pixelAt(window, x, y) == colour) return (nowNs() - since) / 1e6;
-        pause1ms();
+        pauseBriefly();
     }
     return -1;
 }
@@ -171,7 +177,17 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf("median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %zu keys\n", times[times.size() / 2],
-                times[times.size() * 9 / 10], times.back(), times.size());
+    // The anchor: one round trip to the X server, a look at one pixel.
+    std::vector<double> trips;
+    for (size_t i = 0; i < times.size(); ++i) {
+        long long sent = nowNs();
+        pixelAt(window, probeX, probeY);
+        trips.push_back((nowNs() - sent) / 1e6);
+        pauseBriefly();
+    }
+    std::sort(trips.begin(), trips.end());
+    std::printf("median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %zu keys; X round trip median %.2f ms\n",
+                times[times.size() / 2], times[times.size() * 9 / 10], times.back(), times.size(),
+                trips[trips.size() / 2]);
     return 0;
 }

@@ -512,9 +512,9 @@ void backendOpen() {
     // gathered its input; every wait hands over at most one event anyway.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
 #ifdef _WIN32
-    // Measured under wine, SDL's software renderer shows the first picture
-    // several times sooner than Direct3D or OpenGL, and a key's frame no
-    // later. The user's SDL_RENDER_DRIVER still wins over this hint.
+    // Where a renderer draws at all (a surface that is not 32-bit): under
+    // wine SDL's software renderer showed the first picture several times
+    // sooner than Direct3D or OpenGL. The user's SDL_RENDER_DRIVER wins.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 #endif
     const char* asked = std::getenv("SDL_VIDEODRIVER");
