@@ -10,6 +10,10 @@
 # that draws one word, and the same program in C++ (std::string), which
 # loads the C++ runtime (libstdc++, libm, libgcc_s) as the editor does.
 #
+# Then the same in a folder of 20,000 files, next to one listing of it
+# (find, which prints nothing): the editor should list it once, whatever it
+# looks up.
+#
 # Usage: bench/startup_bench.sh [path/to/msnedit] [RUNS]
 #   (default build/msnedit, 500 runs; needs nano: tools/install-deps bench)
 set -euo pipefail
@@ -57,3 +61,19 @@ c++ -O2 -Wl,--as-needed word.cpp -o word-cxx "${curses[@]}"
 awk '/^nano/ { nano = $0 } /^msnedit/ { editor = $0 }
      function above(line) { sub(/.*\(above +/, "", line); sub(/\).*/, "", line); return line + 0 }
      END { printf "msnedit above the empty program: %.2f x nano'"'"'s\n", above(editor) / above(nano) }' "$scratch/results"
+
+big="$scratch/big"
+mkdir "$big"
+(cd "$big" && seq 1 20000 | sed 's/^/f/' | xargs touch)
+cd "$big"
+echo "== in a folder of 20,000 files"
+"$driver" "$((runs / 5 + 1))" "empty program" "" "$scratch/empty" \
+  -- "one listing (find)" "" find . -maxdepth 1 -name none \
+  -- "msnedit" q "$bin"
+if command -v strace >/dev/null; then
+    # A listing ends with a read of the folder that gives nothing; the
+    # driver starts the program twice (once to warm the caches).
+    strace -f -o "$scratch/trace" -e trace=getdents64 "$driver" 1 "msnedit" q "$bin" >/dev/null 2>&1
+    echo "msnedit's start listed folders $(($(grep -c 'getdents64(.*= 0$' "$scratch/trace") / 2)) times" \
+        "(this one, and the state folder where there is one)"
+fi

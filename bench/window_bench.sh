@@ -11,8 +11,9 @@
 #   one frame    renderFrame alone, and a present through SDL at 2x (the
 #                whole frame, and one bar moved) on this X server: Google
 #                Benchmark
-# Each with SDL's default renderer and with its software renderer
-# (SDL_RENDER_DRIVER=software). Not run by ctest.
+# Each with the program's own way and with SDL's software renderer
+# (SDL_RENDER_DRIVER=software); the default draws on the window's own
+# surface. Not run by ctest.
 # Usage: bench/window_bench.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -79,7 +80,7 @@ measure() {
     echo "key to frame: $("$probe" keys 50)"
     stop
     if [ -x "$build/msnedit_window_present_bench" ]; then
-        SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengl} \
+        SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-} \
             "$build/msnedit_window_present_bench" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
     fi
 }

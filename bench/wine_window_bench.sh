@@ -8,11 +8,13 @@
 #   keys         from a real key press (XTEST) to the frame it makes: 50 keys
 #   end          from Q (sent with xdotool) to the end of the process; the
 #                median of 5
-# The default renderer is the program's own choice (no SDL_RENDER_DRIVER).
+# The default is the program's own choice (no SDL_RENDER_DRIVER): the window's
+# surface.
 # Uses the Windows build's prefix (BUILD/wine) and the Linux build's probe.
 # Not run by ctest.
-# Usage: bench/wine_window_bench.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
-#        (default build-windows/ and build/)
+# Usage: bench/wine_window_bench.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR [DRIVER...]]]
+#        (default build-windows/, build/ and every renderer: default software
+#        direct3d direct3d11 opengl)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=$(realpath "${1:-$top/build-windows}")
@@ -85,7 +87,10 @@ measure() {
     echo "Q to the end of the process: $(printf '%s\n' "${ends[@]}" | median)"
 }
 
-for driver in "" software direct3d direct3d11 opengl; do
+drivers=("${@:3}")
+[ ${#drivers[@]} -gt 0 ] || drivers=(default software direct3d direct3d11 opengl)
+for driver in "${drivers[@]}"; do
+    [ "$driver" = default ] && driver=""
     if [ -n "$driver" ]; then
         SDL_RENDER_DRIVER=$driver measure
     else

@@ -44,6 +44,8 @@ void prepareEditor() {
     editor.missionLevels.fill("");
     editor.secretLevels.fill("");
     editor.secretFrom.fill(0);
+    // Nothing the editor does before its first screen changes the folder.
+    holdFolderListings(true);
     buildCatalog();
     editor.missionName = std::string(defaultTitle) + editor.versionSuffix + ".";
     editor.missionType = defaultType;
@@ -63,6 +65,7 @@ void prepareEditor() {
         }
     }
     noteEarlierRecoveries();
+    holdFolderListings(false);
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();
@@ -91,7 +94,11 @@ void startEditor() {
     try {
         prepareEditor();
     } catch (const std::bad_alloc&) {
+        holdFolderListings(false);
         reportFailure(outOfMemory);
+    } catch (...) {
+        holdFolderListings(false);
+        throw;
     }
     runCommandLoop();
 }

@@ -86,6 +86,13 @@ std::string findFirstFile(const std::string& pattern);
 std::string findFirstFile(const std::string& folder, const std::string& pattern);
 std::string findNextFile();
 
+// While held, each folder that the layer looks in (by searches, look-ups,
+// copies and temporary files) is read once and answered from that reading,
+// less the files the layer removes meanwhile; a folder that is not there is
+// looked for once. For a stretch in which nothing else is expected to
+// change the folders, as start-up; ending the hold forgets the readings.
+void holdFolderListings(bool hold);
+
 // The ordinary file that a name names, found without regard to letter case,
 // component by component; a component that matches exactly wins. "*" and "?"
 // are ordinary characters here. The name as found, "" when there is none.

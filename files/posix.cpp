@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 #include "console/console.h"
@@ -45,10 +46,116 @@ bool isKind(const std::string& path, Kind kind) {
     return kind == Kind::directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
+// ---- Listings held over start-up ----
+// Start-up asks the same folders many things: the catalogue, the mission's
+// name, its recovery files, the copies of old bytes and the temporary files
+// of killed saves. While listings are held, each folder is read once and
+// every answer comes from that reading; a folder that is not there is
+// looked for once.
+
+struct HeldEntry {
+    std::string name;
+    unsigned char type;  // d_type
+};
+
+struct HeldListing {
+    std::vector<std::string> paths;  // as asked for, without a last "/"
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<HeldEntry> entries;
+};
+
+bool listingsHeld = false;
+std::deque<HeldListing> heldListings;  // stays where it is as others come
+
+HeldListing* readListing(int fd, const struct stat& st) {
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return nullptr;
+    }
+    HeldListing listing;
+    listing.exists = true;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            listing.entries.push_back({entry->d_name, entry->d_type});
+    closedir(dir);
+    heldListings.push_back(std::move(listing));
+    return &heldListings.back();
+}
+
+HeldListing* sameFolder(const struct stat& st) {
+    for (HeldListing& listing : heldListings)
+        if (listing.exists && listing.device == st.st_dev && listing.inode == st.st_ino) return &listing;
+    return nullptr;
+}
+
+// The held listing of the folder ("" the current one); nullptr while none
+// are held, or where the folder cannot be read.
+HeldListing* heldListing(const std::string& folder) {
+    if (!listingsHeld) return nullptr;
+    std::string key = folder.empty() ? "." : folder;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    for (HeldListing& listing : heldListings)
+        if (std::find(listing.paths.begin(), listing.paths.end(), key) != listing.paths.end()) return &listing;
+    int fd = open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    HeldListing* listing = nullptr;
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+        return nullptr;  // perhaps searchable all the same
+    } else if (fd < 0) {
+        heldListings.emplace_back();
+        listing = &heldListings.back();
+    } else if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    } else if ((listing = sameFolder(st))) {
+        close(fd);
+    } else if (!(listing = readListing(fd, st))) {
+        return nullptr;
+    }
+    listing->paths.push_back(key);
+    return listing;
+}
+
+// The same for an open folder.
+HeldListing* heldListing(int dirFd) {
+    struct stat st;
+    if (!listingsHeld || fstat(dirFd, &st) != 0) return nullptr;
+    if (HeldListing* listing = sameFolder(st)) return listing;
+    int fd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    // A duplicate shares the position: read from the start.
+    lseek(fd, 0, SEEK_SET);
+    return readListing(fd, st);
+}
+
+bool isKind(const std::string& dir, const HeldEntry& entry, Kind kind) {
+    if (kind == Kind::any) return true;
+    if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) return isKind(joinPath(dir, entry.name), kind);
+    return entry.type == (kind == Kind::directory ? DT_DIR : DT_REG);
+}
+
+std::string findHeldEntry(const HeldListing& listing, const std::string& dir, const std::string& name, Kind kind) {
+    std::string found;
+    for (const HeldEntry& entry : listing.entries)
+        if (entry.name == name && isKind(dir, entry, kind)) return name;
+    for (const HeldEntry& entry : listing.entries)
+        if (sameIgnoringCase(entry.name, name) && (found.empty() || entry.name < found) && isKind(dir, entry, kind))
+            found = entry.name;
+    return found;
+}
+
 // The entry of dir of that kind called name without regard to case: the
 // exact name when it fits, else the first such entry in byte order. "" when
 // there is none.
 std::string findEntry(const std::string& dir, const std::string& name, Kind kind) {
+    if (name != "." && name != "..")
+        if (const HeldListing* listing = heldListing(dir))
+            return listing->exists ? findHeldEntry(*listing, dir, name, kind) : "";
     if (isKind(joinPath(dir, name), kind)) return name;
     DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
     if (!handle) return "";
@@ -65,10 +172,23 @@ std::string findEntry(const std::string& dir, const std::string& name, Kind kind
 
 }  // namespace
 
+void holdFolderListings(bool hold) {
+    listingsHeld = hold;
+    heldListings.clear();
+}
+
 std::string findFirstFile(const std::string& pattern) { return findFirstFile("", pattern); }
 
 std::string findFirstFile(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
+    if (const HeldListing* listing = heldListing(folder)) {
+        std::string name;
+        for (const HeldEntry& entry : listing->entries)
+            if (entry.name[0] != '.' && editorName(entry.name, name) && matchesPattern(pattern, name) &&
+                isKind(folder, entry, Kind::file))
+                names.push_back(name);
+        return startListing(std::move(names));
+    }
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return startListing({});
     std::string name;
@@ -403,10 +523,32 @@ bool isTemporaryName(std::string_view name) {
     return name.size() > 13 && name.substr(0, 9) == ".msnedit-" && name.substr(name.size() - 4) == ".tmp";
 }
 
+// Whether the entry was a temporary file of a save that ended without
+// removing it, and is removed now.
+bool removeIfStale(int dirFd, const std::string& name) {
+    if (!isTemporaryName(name)) return false;
+    Descriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    // Holding the lock, the name is checked again: the file may have been
+    // renamed or replaced since it was opened.
+    return fcntl(file.fd, F_OFD_SETLK, &lock) == 0 && namesFile(dirFd, name, file.fd) &&
+           unlinkat(dirFd, name.c_str(), 0) == 0;
+}
+
 // Temporary files of saves that ended without removing them: a file of
 // ours that no save holds locked. A process id in the name proves nothing
 // (folders are shared between machines, and ids are reused); the lock does.
 void removeStaleIn(int dirFd) {
+    if (HeldListing* listing = heldListing(dirFd)) {
+        auto& entries = listing->entries;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const HeldEntry& entry) { return removeIfStale(dirFd, entry.name); }),
+                      entries.end());
+        return;
+    }
     int listFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (listFd < 0) return;
     DIR* dir = fdopendir(listFd);
@@ -414,19 +556,7 @@ void removeStaleIn(int dirFd) {
         close(listFd);
         return;
     }
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (!isTemporaryName(name)) continue;
-        Descriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (file.fd < 0) continue;
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        // Holding the lock, the name is checked again: the file may have been
-        // renamed or replaced since it was opened.
-        if (fcntl(file.fd, F_OFD_SETLK, &lock) == 0 && namesFile(dirFd, name, file.fd))
-            unlinkat(dirFd, name.c_str(), 0);
-    }
+    while (dirent* entry = readdir(dir)) removeIfStale(dirFd, entry->d_name);
     closedir(dir);
 }
 
@@ -866,15 +996,17 @@ std::vector<std::string> previousContentCopies(const std::string& name) {
     std::string statePath = stateFolder();
     for (const std::string& folder : {real.empty() ? std::string() : directoryOf(real), statePath}) {
         if (folder.empty()) continue;
-        DIR* dir = opendir(folder.c_str());
-        if (!dir) continue;
-        while (dirent* entry = readdir(dir)) {
-            std::string_view name = entry->d_name;
+        auto note = [&](std::string_view name) {
             if (name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
                 name.substr(name.size() - 4) == ".old")
                 copies.push_back(shownSystemPath(folder + std::string(name)));
+        };
+        if (const HeldListing* listing = heldListing(folder)) {
+            for (const HeldEntry& entry : listing->entries) note(entry.name);
+        } else if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) note(entry->d_name);
+            closedir(dir);
         }
-        closedir(dir);
         if (folder == statePath) break;  // the file's own folder may be the state folder
     }
     std::sort(copies.begin(), copies.end());
@@ -886,7 +1018,8 @@ void removeStaleTemporaryFiles(const std::string& name) {
     if (!systemName(name, path)) return;
     Descriptor folder(openFolder(directoryOf(path)));
     if (folder.fd >= 0) removeStaleIn(folder.fd);
-    std::string statePath;
+    std::string statePath = stateFolder();
+    if (const HeldListing* listing = heldListing(statePath); listing && !listing->exists) return;
     Descriptor state(openStateFolder(false, statePath));
     if (state.fd >= 0) removeStaleIn(state.fd);
 }

@@ -210,6 +210,9 @@ std::string findCaseBlind(const std::string& path, Kind kind) {
 
 }  // namespace
 
+// Each look-up asks the system for one name's matches alone.
+void holdFolderListings(bool) {}
+
 std::string findFirstFile(const std::string& pattern) { return findFirstFile("", pattern); }
 
 std::string findFirstFile(const std::string& folder, const std::string& pattern) {

@@ -46,10 +46,20 @@ std::vector<std::string> entries(const std::string& dir) {
     return names;
 }
 
+// Start-up holds the folders' listings: every answer must be the same.
+class HeldOrRead : public ::testing::TestWithParam<bool> {
+   protected:
+    void SetUp() override { holdFolderListings(GetParam()); }
+    void TearDown() override { holdFolderListings(false); }
+};
+std::string heldOrRead(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Held" : "ReadEachTime"; }
+
 }  // namespace
 
+using Listing = HeldOrRead;
+
 #ifndef _WIN32  // symbolic links
-TEST(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
+TEST_P(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
     ScratchDir dir;
     for (const char* name : {"b.rdl", "A.RDL", "c.Rdl", "x.rdlx", "rdl", "notes.txt", ".hidden.rdl", "z.rdl.bak"})
         dir.write(name, "x");
@@ -65,15 +75,17 @@ TEST(Listing, OrdinaryVisibleFilesSortedWithoutRegardToCase) {
 }
 #endif
 
-TEST(Listing, NothingToFind) {
+TEST_P(Listing, NothingToFind) {
     ScratchDir dir;
     makeDirectories("only.rdl");
     EXPECT_EQ(findFirstFile("*.rdl"), "");
     EXPECT_EQ(findNextFile(), "");
 }
+INSTANTIATE_TEST_SUITE_P(Listings, Listing, ::testing::Bool(), heldOrRead);
 
 #ifndef _WIN32  // names that differ only in case, links
-TEST(CaseBlindLookup, Table) {
+using CaseBlindLookup = HeldOrRead;
+TEST_P(CaseBlindLookup, Table) {
     struct Case {
         std::string path;
         std::string found;
@@ -111,6 +123,7 @@ TEST(CaseBlindLookup, Table) {
     EXPECT_EQ(findDirectoryCaseBlind(""), ".");
     EXPECT_EQ(findDirectoryCaseBlind("a/x"), "");
 }
+INSTANTIATE_TEST_SUITE_P(Listings, CaseBlindLookup, ::testing::Bool(), heldOrRead);
 #endif
 
 TEST(TextLines, LineRules) {
@@ -232,7 +245,8 @@ TEST(SaveText, ThroughALinkTheFileItNamesIsSaved) {
 
 // A temporary file is stale when no save holds its lock, whatever its name
 // says; a copy of previous content is never swept.
-TEST(SaveText, StaleTemporaryFilesAreToldByTheirLocks) {
+using StaleFiles = HeldOrRead;
+TEST_P(StaleFiles, TemporaryFilesAreToldByTheirLocks) {
     ScratchDir dir;
     setenv("XDG_STATE_HOME", (dir.path() + "/state").c_str(), 1);
     for (const char* name : {"m.msn", ".msnedit-1-0.tmp", ".msnedit-2-0.tmp", ".msnedit-1-2-3-0.old"})
@@ -246,6 +260,10 @@ TEST(SaveText, StaleTemporaryFilesAreToldByTheirLocks) {
     close(held);
     removeStaleTemporaryFiles("m.msn");
     EXPECT_EQ(entries("."), (std::vector<std::string>{".msnedit-1-2-3-0.old", "m.msn"}));
+    // Nor do look-ups find what was removed.
+    EXPECT_EQ(findAnyCaseBlind(".msnedit-2-0.tmp"), "");
+    EXPECT_EQ(findFileCaseBlind("M.MSN"), "m.msn");
     unsetenv("XDG_STATE_HOME");
 }
+INSTANTIATE_TEST_SUITE_P(Listings, StaleFiles, ::testing::Bool(), heldOrRead);
 #endif

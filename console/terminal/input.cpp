@@ -293,6 +293,9 @@ int decodeWaitMs(const DecoderState& state, std::string_view pending, int escDel
 
 void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences) {
     keySequences.clear();
+    // Each table's room taken once: at start-up, memory first touched costs
+    // more than the copying.
+    keySequences.reserve(sequences.size());
     for (const auto& entry : sequences)
         if (entry.first.size() >= 2 && entry.first.size() <= longestSequence && entry.first[0] == esc &&
             entry.first.substr(0, 3) != "\x1b[M" && entry.first.substr(0, 3) != "\x1b[<")
@@ -331,6 +334,7 @@ std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {
         {"kri", ref(B::up, M::shift)},
         {"kind", ref(B::down, M::shift)},
     };
+    names.reserve(names.size() + 63 + 10 * 6 + 2);
     // kf1 to kf63: twelve keys a modifier, as ncurses counts them.
     static const M order[] = {M::plain, M::shift, M::ctrl, M::ctrl, M::alt, M::alt};
     for (int n = 0; n < 63; ++n) names.push_back({"kf" + std::to_string(n + 1), fKey(n % 12 + 1, order[n / 12])});
@@ -352,6 +356,7 @@ std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {
 std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences() {
     const std::string csi = "\x1b[", ss3 = "\x1bO";
     std::vector<std::pair<std::string, KeyRef>> sequences;
+    sequences.reserve(256);
     // xterm's modified forms: the parameter 2 to 6 before the final byte.
     auto modified = [&](const std::string& prefix, const std::string& final, BaseKey base) {
         for (int m = 2; m <= 6; ++m)

@@ -174,14 +174,16 @@ void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
 // fallbacks for what its description lacks. ncurses decodes nothing itself
 // (no keypad mode): every byte comes here, in one pass.
 void setUpKeys() {
+    std::vector<std::pair<std::string, KeyRef>> names = terminfoKeyNames(), fallbacks = fallbackKeySequences();
     std::vector<std::pair<std::string, KeyRef>> sequences;
-    for (const auto& [name, key] : terminfoKeyNames()) {
+    sequences.reserve(names.size() + fallbacks.size());
+    for (const auto& [name, key] : names) {
         // One look-up each: a name the terminal made up is found by a search
         // through all of them.
         std::string sequence = capability(name.c_str());
         if (!sequence.empty()) sequences.push_back({sequence, key});
     }
-    for (const auto& entry : fallbackKeySequences()) sequences.push_back(entry);
+    for (auto& entry : fallbacks) sequences.push_back(std::move(entry));
     setKeySequences(sequences);
 }
 

@@ -2,6 +2,7 @@
 #include "console/window/framebuffer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "console/window/font.h"
@@ -55,5 +56,26 @@ void renderFrame(const DisplayModel& model, bool cursorOn, Frame& frame) {
         int col = std::clamp(model.cursorCol, 1, screenCols) - 1;
         for (int line = cellHeight - 2; line < cellHeight; ++line)
             std::memset(&frame[(row * cellHeight + line) * screenWidth + col * cellWidth], ink, cellWidth);
+    }
+}
+
+void scalePictureRows(const Frame& frame, int first, int end, int scale, const std::array<uint32_t, 16>& colours,
+                      void* output, int pitch, int width, int height, int x, int y) {
+    int left = std::max(0, x), right = std::min(width, x + screenWidth * scale);
+    if (left >= right || scale < 1) return;
+    for (int row = first; row < end; ++row) {
+        int top = y + row * scale;
+        int from = std::max(0, top), to = std::min(height, top + scale);
+        if (from >= to) continue;
+        auto* line = reinterpret_cast<uint32_t*>(static_cast<char*>(output) + static_cast<ptrdiff_t>(from) * pitch);
+        const uint8_t* colour = &frame[static_cast<size_t>(row) * screenWidth];
+        for (int pixel = 0, out = x; pixel < screenWidth; ++pixel) {
+            uint32_t value = colours[colour[pixel] & 15];
+            for (int k = 0; k < scale; ++k, ++out)
+                if (out >= left && out < right) line[out] = value;
+        }
+        for (int copy = from + 1; copy < to; ++copy)
+            std::memcpy(static_cast<char*>(output) + static_cast<ptrdiff_t>(copy) * pitch + left * 4, line + left,
+                        static_cast<size_t>(right - left) * 4);
     }
 }

@@ -19,3 +19,9 @@ using Frame = std::array<uint8_t, screenWidth * screenHeight>;  // colour number
 // colour elsewhere (0 shows as the background, 1). The text cursor, when cursorOn and the model
 // shows it, is a two-pixel line (colour 15) at the bottom of its cell (rows 12-13 of the cell).
 void renderFrame(const DisplayModel& model, bool cursorOn, Frame& frame);
+
+// Picture rows first..end-1 (0-based pixel rows) at a whole scale, each colour number as the 32-bit
+// pixel that colours gives for it, into an output of width x height pixels (pitch bytes a row) with
+// the picture's top left at x, y; what falls outside the output is left out.
+void scalePictureRows(const Frame& frame, int first, int end, int scale, const std::array<uint32_t, 16>& colours,
+                      void* output, int pitch, int width, int height, int x, int y);

@@ -39,13 +39,18 @@ constexpr int largestFrame = 100;  // pixels, across and down
 // when it opens.
 struct WindowState {
     SDL_Window* window = nullptr;
+    // The picture goes to the window's own surface, scaled here, and only
+    // the rows that changed go to the window system; through a renderer
+    // (renderer and texture) where the user names one (SDL_RENDER_DRIVER),
+    // or where the surface's pixels are not 32-bit.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool wholeFrameDue = true;  // the texture must be made again from the whole model
-    bool cursorDue = false;     // the blink changed: the cursor's row again
-    int cursorRowShown = 0;     // where the cursor was last drawn, 0-based
-    bool redrawDue = true;      // the window must be drawn again from the texture
-    bool cursorOn = true;       // the blink's phase
+    int surfaceWidth = 0, surfaceHeight = 0;  // the window's surface as last drawn on
+    bool wholeFrameDue = true;                // the texture must be made again from the whole model
+    bool cursorDue = false;                   // the blink changed: the cursor's row again
+    int cursorRowShown = 0;                   // where the cursor was last drawn, 0-based
+    bool redrawDue = true;                    // the window must be drawn again from the texture
+    bool cursorOn = true;                     // the blink's phase
     bool blinking = false;
     TimePoint nextBlink{};
     std::string shownName;              // the title as last set
@@ -55,6 +60,11 @@ struct WindowState {
     bool entryWaits = false;            // an entry line waits: paste types into it
     bool questionShown = false;         // the question before a close is over the picture
     std::string questionName;           // the document it asks about
+    // The opening's scale waits for the window manager's frame, after the
+    // first picture: the screen's usable area, until when, and whether due.
+    SDL_Rect fitRoom{0, 0, 0, 0};
+    TimePoint fitUntil{};
+    bool fitDue = false;
     // Without a window manager, the window covers the screen itself for
     // full screen, and goes back to where it was.
     bool screenCovered = false;
@@ -176,6 +186,45 @@ void subclassWindow() {
     throw ProgramEnd{1, message};
 }
 
+// The window's size in pixels.
+void outputSize(int& width, int& height) {
+    if (win.renderer)
+        SDL_GetRendererOutputSize(win.renderer, &width, &height);
+    else
+        SDL_GetWindowSizeInPixels(win.window, &width, &height);
+}
+
+// The window's surface, at its size now; nullptr where SDL cannot give one.
+SDL_Surface* windowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    return surface && surface->format->BytesPerPixel == 4 ? surface : nullptr;
+}
+
+// Picture rows first..end-1 into the window's surface; the part of the
+// window they cover, in rect.
+void surfaceRows(SDL_Surface* surface, int first, int end, SDL_Rect& rect) {
+    PictureRect picture = pictureRect(surface->w, surface->h);
+    int scale = picture.w / screenWidth;
+    std::array<uint32_t, 16> colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = SDL_MapRGB(surface->format, palette[i] >> 16, palette[i] >> 8 & 0xFF, palette[i] & 0xFF);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    scalePictureRows(frame, first, end, scale, colours, surface->pixels, surface->pitch, surface->w, surface->h,
+                     picture.x, picture.y);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    rect = SDL_Rect{picture.x, picture.y + first * scale, std::min(picture.w, surface->w - picture.x),
+                    (end - first) * scale};
+    SDL_IntersectRect(&rect, &surface->clip_rect, &rect);
+}
+
+// The whole window on its surface: the letterbox and the picture.
+void drawSurface(SDL_Surface* surface) {
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, palette[0] >> 16, palette[0] >> 8 & 0xFF, palette[0] & 0xFF));
+    SDL_Rect rect;
+    surfaceRows(surface, 0, screenHeight, rect);
+}
+
 void draw() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(win.renderer, &width, &height);
@@ -194,7 +243,7 @@ bool windowWithinBound() {
     SDL_PumpEvents();
     int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
     SDL_GetWindowSize(win.window, &pointW, &pointH);
-    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    outputSize(pixelW, pixelH);
     if (!boundWindowSize(pointW, pointH, pixelW, pixelH)) return true;
     SDL_SetWindowSize(win.window, pointW, pointH);
     return false;
@@ -204,7 +253,7 @@ bool windowWithinBound() {
 void setLargestWindowSize() {
     int pointW = 0, pointH = 0, pixelW = 0, pixelH = 0;
     SDL_GetWindowSize(win.window, &pointW, &pointH);
-    SDL_GetRendererOutputSize(win.renderer, &pixelW, &pixelH);
+    outputSize(pixelW, pixelH);
     SDL_SetWindowMaximumSize(win.window, largestWindowPoints(pointW, pixelW), largestWindowPoints(pointH, pixelH));
 }
 
@@ -291,6 +340,24 @@ SDL_Rect createHiddenWindow() {
 
 // The frame is known only once the window is shown: at first the scale
 // without it, and a step smaller once the frame is known, should it not fit.
+// True once nothing is left to wait for.
+bool fitToFrame() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0) return true;
+    if (top + left + bottom + right == 0 && consoleNow() < win.fitUntil) return false;
+    const SDL_Rect& room = win.fitRoom;
+    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
+    if (framed != openingScale(room.w, room.h)) {
+        SDL_SetWindowSize(win.window, screenWidth * framed, screenHeight * framed);
+        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    return true;
+}
+
+// The window manager tells its frame as it takes the window on: by the time
+// the window is mapped, or a moment later. The first picture does not wait
+// for it; the wait for events looks again until it comes or the wait ends.
+// Without a window manager there is no frame to wait for.
 void showAtFittingSize(const SDL_Rect& room) {
     SDL_ShowWindow(win.window);
     if (room.w <= 0) return;
@@ -298,21 +365,9 @@ void showAtFittingSize(const SDL_Rect& room) {
     // A frame larger than any window manager draws would not change the
     // scale: nothing to wait for.
     if (openingScaleFramed(room.w, room.h, largestFrame, largestFrame) == scale) return;
-    // The window manager tells its frame as it takes the window on: by the
-    // time the window is mapped, or a moment later. Without one there is no
-    // frame, and the wait ends empty.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    TimePoint until = consoleNow() + std::chrono::milliseconds(frameWaitMs);
-    for (;;) {
-        SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) != 0) return;
-        if (top + left + bottom + right > 0 || consoleNow() >= until) break;
-        SDL_Delay(5);
-    }
-    int framed = openingScaleFramed(room.w, room.h, left + right, top + bottom);
-    if (framed == scale) return;
-    SDL_SetWindowSize(win.window, screenWidth * framed, screenHeight * framed);
-    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    win.fitRoom = room;
+    win.fitUntil = consoleNow() + std::chrono::milliseconds(frameWaitMs);
+    win.fitDue = !fitToFrame() && windowManagerPresent(win.window);
 }
 
 void toggleFullScreen() {
@@ -331,7 +386,7 @@ void toggleFullScreen() {
 // A window point as a picture pixel, through the scale and the letterbox.
 void toPicture(int pointX, int pointY, int& x, int& y) {
     int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
-    SDL_GetRendererOutputSize(win.renderer, &outputW, &outputH);
+    outputSize(outputW, outputH);
     SDL_GetWindowSize(win.window, &windowW, &windowH);
     double perPointX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1;
     double perPointY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1;
@@ -433,7 +488,9 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         SDL_free(sdl.drop.file);
         return true;
     case SDL_DROPTEXT: SDL_free(sdl.drop.file); return false;
-    case SDL_RENDER_DEVICE_RESET: makeTexture(); return false;
+    case SDL_RENDER_DEVICE_RESET:
+        if (win.renderer) makeTexture();
+        return false;
     case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; return false;
     default: return false;  // our wake-up among them: the signal is seen at the loop's top
     }
@@ -455,9 +512,9 @@ void backendOpen() {
     // gathered its input; every wait hands over at most one event anyway.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
 #ifdef _WIN32
-    // Measured under wine, SDL's software renderer shows the first picture
-    // several times sooner than Direct3D or OpenGL, and a key's frame no
-    // later. The user's SDL_RENDER_DRIVER still wins over this hint.
+    // Where a renderer draws at all (a surface that is not 32-bit): under
+    // wine SDL's software renderer showed the first picture several times
+    // sooner than Direct3D or OpenGL. The user's SDL_RENDER_DRIVER wins.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 #endif
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -478,9 +535,20 @@ void backendOpen() {
     wakeEvent = SDL_RegisterEvents(1);
     SDL_Rect room = createHiddenWindow();
     if (!win.window) fail("cannot open a window");
-    // No vsync: a key's frame goes out at once.
-    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (!win.renderer) fail("cannot draw in the window");
+    // Measured on X (Xvfb) and under wine, a key's frame through the
+    // window's surface, only its changed rows sent, takes a fraction of what
+    // any renderer's whole present takes, and the first frame no longer.
+    const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
+    bool useRenderer = renderDriver && *renderDriver;
+    // The surface in the window system's own memory (X's shared memory,
+    // Windows' GDI), not one more texture: SDL would otherwise open a
+    // trial OpenGL window first to decide.
+    if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (useRenderer || !windowSurface()) {
+        // No vsync: a key's frame goes out at once.
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        if (!win.renderer) fail("cannot draw in the window");
+    }
     // Smaller, nearest-neighbour scaling would drop whole pixel lines. Only
     // now: a window made anew for the renderer has lost what was set before.
     SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
@@ -489,7 +557,7 @@ void backendOpen() {
     // The window as the renderer left it.
     subclassWindow();
 #endif
-    makeTexture();
+    if (win.renderer) makeTexture();
     showAtFittingSize(room);
     {
         std::lock_guard<std::mutex> guard(openLock);
@@ -528,6 +596,46 @@ void backendPresent() {
         int row = std::clamp(display.cursorRow, 1, screenRows) - 1;
         due[win.cursorRowShown] = due[row] = true;
         win.cursorRowShown = row;
+    }
+    if (!win.renderer) {
+        // The whole window after a change of size or an exposure, else the
+        // rows that changed. A window's surface is as large as the window:
+        // made again only within the bound.
+        int width = 0, height = 0;
+        outputSize(width, height);
+        if (width != win.surfaceWidth || height != win.surfaceHeight) win.redrawDue = true;
+        if (win.redrawDue && !windowWithinBound()) return;
+        SDL_Surface* surface = windowSurface();
+        if (!surface) return;
+        win.surfaceWidth = surface->w;
+        win.surfaceHeight = surface->h;
+        if (win.redrawDue) due.fill(true);
+        std::array<SDL_Rect, screenRows> rects;
+        int count = 0;
+        if (std::find(due.begin(), due.end(), true) != due.end()) {
+            renderFrame(display, win.cursorOn, frame);
+            if (win.questionShown) drawSaveQuestion(frame, win.questionName);
+            if (win.redrawDue) {
+                drawSurface(surface);
+            } else {
+                for (int first = 0; first < screenRows; ++first) {
+                    if (!due[first]) continue;
+                    int end = first;
+                    while (end < screenRows && due[end]) ++end;
+                    surfaceRows(surface, first * cellHeight, end * cellHeight, rects[count]);
+                    if (rects[count].w > 0 && rects[count].h > 0) ++count;
+                    first = end;
+                }
+            }
+        }
+        if (win.redrawDue)
+            SDL_UpdateWindowSurface(win.window);
+        else if (count > 0)
+            SDL_UpdateWindowSurfaceRects(win.window, rects.data(), count);
+        display.rowChanged.fill(false);
+        display.cursorChanged = false;
+        win.wholeFrameDue = win.cursorDue = win.redrawDue = false;
+        return;
     }
     if (std::find(due.begin(), due.end(), true) != due.end()) {
         renderFrame(display, win.cursorOn, frame);
@@ -577,8 +685,13 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
         }
         std::optional<TimePoint> until = deadline;
         if (win.blinking && (!until || win.nextBlink < *until)) until = win.nextBlink;
+        if (win.fitDue) {
+            TimePoint look = consoleNow() + std::chrono::milliseconds(5);
+            if (!until || look < *until) until = look;
+        }
         SDL_Event sdl;
         int got = until ? SDL_WaitEventTimeout(&sdl, millisecondsUntil(*until)) : SDL_WaitEvent(&sdl);
+        if (win.fitDue && fitToFrame()) win.fitDue = false;
         if (got) {
             HostEvent event;
             bool handOver = translate(sdl, event);
@@ -629,6 +742,18 @@ std::vector<uint32_t> windowReadBack(int& width, int& height) {
     width = height = 0;
     std::vector<uint32_t> out;
     if (!win.window) return out;
+    if (!win.renderer) {
+        SDL_Surface* surface = windowSurface();
+        if (!surface) return out;
+        width = surface->w;
+        height = surface->h;
+        out.resize(static_cast<size_t>(width) * height);
+        if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) != 0)
+            out.clear();
+        for (uint32_t& pixel : out) pixel &= 0xFFFFFF;
+        return out;
+    }
     SDL_GetRendererOutputSize(win.renderer, &width, &height);
     out.resize(static_cast<size_t>(width) * height);
     draw();
@@ -715,7 +840,9 @@ SaveAnswer backendAskToSave(const std::string& name) {
             if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) return SaveAnswer::cancel;
             win.redrawDue = true;
             break;
-        case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (win.renderer) makeTexture();
+            break;
         case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; break;
         default: break;
         }

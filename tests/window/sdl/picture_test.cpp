@@ -1,4 +1,4 @@
-// What the window shows, read back from its renderer: the editor's screens
+// What the window shows, read back from its renderer or its surface: the editor's screens
 // pixel for pixel against a picture made here from the model's cells and
 // pixels with the same font, at each scale, letterbox included.
 #include <vector>
@@ -85,9 +85,12 @@ int columnOf(int row, const std::string& text) {
     return static_cast<int>(cells.find(text)) + 1;
 }
 
+using Picture = PresenterTest;
+MSNEDIT_BOTH_PRESENTERS(Picture);
+
 }  // namespace
 
-TEST_F(WindowTest, StartScreenPixelForPixelAtEachScale) {
+TEST_P(Picture, StartScreenPixelForPixelAtEachScale) {
     Shown shown = runUntilIdle();
     ASSERT_EQ(shown.width, screenWidth);  // the offscreen display leaves room for one
     expectShowsModel(shown, 0, 0, 1, "1x");
@@ -132,7 +135,7 @@ TEST_F(WindowTest, StartScreenPixelForPixelAtEachScale) {
     }
 }
 
-TEST_F(WindowTest, AfterMovesAndAPlacement) {
+TEST_P(Picture, AfterMovesAndAPlacement) {
     // Down twice in the catalogue, Tab to the mission, Enter places, Down.
     push(keyDown(SDL_SCANCODE_DOWN, SDLK_DOWN));
     push(keyDown(SDL_SCANCODE_DOWN, SDLK_DOWN));
@@ -149,7 +152,7 @@ TEST_F(WindowTest, AfterMovesAndAPlacement) {
     EXPECT_EQ(shown.at(416, 111), lightGreen);
 }
 
-TEST_F(WindowTest, TheCursorBlinksOnlyWhileAnEntryWaits) {
+TEST_P(Picture, TheCursorBlinksOnlyWhileAnEntryWaits) {
     placeCursor(5, 10);
     display.cursorVisible = true;
     int x = 9 * cellWidth, y = 5 * cellHeight - 1;  // the cursor's lower line

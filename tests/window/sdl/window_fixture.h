@@ -24,10 +24,11 @@ inline void setVariable(const char* name, const char* value) {
 
 class WindowTest : public ::testing::Test {
    protected:
+    const char* renderDriver = "software";  // "": the window's own surface
     void SetUp() override {
         // No test depends on a display, whatever the caller's DISPLAY.
         setVariable("SDL_VIDEODRIVER", "offscreen");
-        setVariable("SDL_RENDER_DRIVER", "software");
+        setVariable("SDL_RENDER_DRIVER", renderDriver);
         resetDisplayModel();
         resetMouseDriver();
         setDocumentName("");
@@ -39,6 +40,19 @@ class WindowTest : public ::testing::Test {
         backendClose();
     }
 };
+
+// Both ways to the screen: a renderer that the user names (SDL's software
+// one), and the window's own surface, the program's choice.
+class PresenterTest : public WindowTest, public ::testing::WithParamInterface<const char*> {
+   protected:
+    void SetUp() override {
+        renderDriver = GetParam();
+        WindowTest::SetUp();
+    }
+};
+#define MSNEDIT_BOTH_PRESENTERS(suite)                                             \
+    INSTANTIATE_TEST_SUITE_P(Presenters, suite, ::testing::Values("software", ""), \
+                             [](const auto& info) { return *info.param ? "Renderer" : "Surface"; })
 
 inline SDL_Event keyDown(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
     SDL_Event event{};

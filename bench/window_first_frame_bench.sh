@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The window's first frame beside a bare SDL program (bench/window/bare_window.cpp:
+# one 1280 x 700 window, SDL's default renderer, one clear and present), at
+# several screen sizes, without a window manager and with openbox: for each,
+# ROUNDS starts of the two in turn on the same Xvfb, from just before the
+# start until the picture shows on the X server (window_probe), and the
+# medians with the editor's as a multiple of the bare program's.
+# Usage: bench/window_first_frame_bench.sh [BUILD_DIR [ROUNDS [SIZES...]]]
+#        (default build/, 8 rounds, 1280x800 1600x900 1920x1080 2560x1440)
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build=$(realpath "${1:-$top/build}")
+rounds="${2:-8}"
+shift $(($# > 2 ? 2 : $#))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1280x800 1600x900 1920x1080 2560x1440)
+for tool in msnedit-window msnedit_window_probe msnedit_bare_window; do
+    [ -x "$build/$tool" ] || { echo "no $build/$tool: build it first" >&2; exit 1; }
+done
+source "$top/tools/xvfb.sh"
+scratch=$(mktemp -d)
+pid=""
+wm_pid=""
+stop_wm() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+}
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+    stop_wm
+    xvfb_stop
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+cd "$scratch"
+probe="$build/msnedit_window_probe"
+
+# once MODE PROGRAM: ms to its first frame.
+once() {
+    local t0
+    t0=$(date +%s%N)
+    "$2" 2>/dev/null &
+    pid=$!
+    "$probe" "$1" "$t0" "$pid"
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+printf '%-10s %-8s %12s %12s %8s\n' screen wm "bare (ms)" "msnedit" ratio
+for size in "${sizes[@]}"; do
+    for wm in none openbox; do
+        stop_wm
+        xvfb_stop
+        xvfb_start "$scratch" "${size}x24" || exit 1
+        if [ "$wm" = openbox ]; then
+            openbox --config-file /dev/null >openbox.log 2>&1 &
+            wm_pid=$!
+            for _ in $(seq 100); do
+                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+                sleep 0.05
+            done
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+                { echo "openbox did not start: $(cat openbox.log)" >&2; exit 1; }
+        fi
+        once bare-frame "$build/msnedit_bare_window" >/dev/null  # warms the caches
+        once first-frame "$build/msnedit-window" >/dev/null
+        bare=() editor=()
+        for _ in $(seq "$rounds"); do
+            bare+=("$(once bare-frame "$build/msnedit_bare_window")")
+            editor+=("$(once first-frame "$build/msnedit-window")")
+        done
+        b=$(printf '%s\n' "${bare[@]}" | median)
+        e=$(printf '%s\n' "${editor[@]}" | median)
+        printf '%-10s %-8s %12s %12s %8s\n' "$size" "$wm" "$b" "$e" "$(awk "BEGIN { printf \"%.2f\", $e / $b }")"
+    done
+done
