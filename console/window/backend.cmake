@@ -4,8 +4,15 @@
 find_package(Threads REQUIRED)
 
 add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp
-                                  console/window/window_manager.cpp)
+                                  console/window/window_manager.cpp console/window/file_dialog.cpp)
 target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
+# Open and Save As: the system's own dialogs.
+if(WIN32)
+  target_sources(msnedit_window PRIVATE console/window/file_dialog_windows.cpp)
+  target_link_libraries(msnedit_window PUBLIC ole32 shell32 uuid)
+else()
+  target_sources(msnedit_window PRIVATE console/window/file_dialog_posix.cpp)
+endif()
 # On X, whether a window manager is there: without one, full screen is the
 # window's own doing.
 find_package(X11 QUIET)
