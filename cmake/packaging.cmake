@@ -4,7 +4,8 @@
 # name, installed under /usr; `cmake --install` installs all of them.
 #
 #   msnedit_man_page(SOURCE COMPONENT name [VARIANT terminal|window] [NAME page])
-#     the manual page SOURCE (with @PROJECT_VERSION@ filled in), gzipped; with
+#     the manual page of the template SOURCE (PAGE.in, with @PROJECT_VERSION@
+#     filled in), gzipped; with
 #     VARIANT, the page of that variant of a source that holds several
 #   msnedit_deb_package(COMPONENT name SUMMARY text DESCRIPTION line...
 #                       [DOCS file...] [COPYRIGHT stanza-file...] [DEPENDS text])
@@ -28,7 +29,9 @@ endif()
 
 function(msnedit_man_page source)
   cmake_parse_arguments(MAN "" "COMPONENT;VARIANT;NAME" "" ${ARGN})
+  # A template (PAGE.in) gives the page PAGE.
   get_filename_component(name ${source} NAME)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
   if(MAN_NAME)
     set(name ${MAN_NAME})
   endif()
@@ -244,6 +247,13 @@ function(msnedit_write_packages)
     set(CPACK_DEBIAN_${c}_DESCRIPTION "${description}")
     if(NOT MSNEDIT_DPKG_SHLIBDEPS)
       set(CPACK_DEBIAN_${c}_PACKAGE_DEPENDS "${depends}")
+    endif()
+    # The same editor in each: each suggests the others.
+    set(others ${packages})
+    list(REMOVE_ITEM others ${package})
+    if(others)
+      list(JOIN others ", " others)
+      set(CPACK_DEBIAN_${c}_PACKAGE_SUGGESTS "${others}")
     endif()
   endforeach()
 

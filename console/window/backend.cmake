@@ -34,7 +34,8 @@ set(icon_sizes 16 24 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/generated/icons)
 set(window_icons)
 foreach(size ${icon_sizes})
-  list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png)
+  list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png
+       ${icon_dir}/application-x-msnedit-mission-${size}.png)
 endforeach()
 # (and all of them in one icon file, for Windows)
 set(windows_icon ${icon_dir}/msnedit-window.ico)
@@ -76,20 +77,25 @@ endif()
 foreach(size ${icon_sizes})
   install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME msnedit-window.png COMPONENT msnedit-window)
+  # A mission file's own, for file managers (named in the MIME file).
+  install(FILES ${icon_dir}/application-x-msnedit-mission-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes
+          RENAME application-x-msnedit-mission.png COMPONENT msnedit-window)
 endforeach()
 install(FILES console/window/msnedit-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT msnedit-window)
 install(FILES console/window/msnedit-window.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT msnedit-window)
 
-msnedit_man_page(doc/msnedit.1 COMPONENT msnedit-window VARIANT window NAME msnedit-window.1)
+msnedit_man_page(doc/msnedit.1.in COMPONENT msnedit-window VARIANT window NAME msnedit-window.1)
 msnedit_deb_package(
   COMPONENT msnedit-window
   SUMMARY "mission file editor msnedit in a desktop window"
   DESCRIPTION
-    "msnedit-window is the mission file editor msnedit in a window of its own:"
-    "the same editor, keys, mouse regions and files, drawn as the 640 x 350"
-    "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
-    "the IBM EGA's 8 x 14 ROM font, one-pixel selection bars and a mouse that"
-    "points at pixels. The picture is shown at the largest whole scale that"
-    "fits the window or the full screen."
+    "msnedit-window is the same mission file editor as msnedit (the terminal"
+    "program, package msnedit), in a window of its own: the same editor, keys,"
+    "mouse regions and files, drawn as the 640 x 350 display of 16 colours it"
+    "was made for, pixel for pixel, with the glyphs of the IBM EGA's 8 x 14 ROM"
+    "font, one-pixel selection bars and a mouse that points at pixels. The"
+    "picture is shown at the largest whole scale that fits the window or the"
+    "full screen. Ctrl+O and Ctrl+Shift+S open the desktop's file dialogs."
   COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/rom-font.copyright)
 
