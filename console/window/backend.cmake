@@ -64,6 +64,13 @@ if(WIN32)
   # the licence and the notices of everything linked in: SDL2, the font, and
   # the MinGW runtime (libgcc, libstdc++, winpthreads) linked statically.
   install(TARGETS msnedit-window RUNTIME DESTINATION . COMPONENT msnedit-window)
+  # What Explorer's New > Mission copies (cmake/windows-installer.nsh).
+  set(new_mission ${CMAKE_BINARY_DIR}/generated/ShellNew/mission.msn)
+  add_custom_command(OUTPUT ${new_mission} COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/ShellNew
+                     COMMAND ${msnedit_new_mission_gen_command} ${new_mission}
+                     DEPENDS ${msnedit_new_mission_gen_depends} COMMENT "Writing the file of a new mission" VERBATIM)
+  add_custom_target(msnedit_new_mission ALL DEPENDS ${new_mission})
+  install(FILES ${new_mission} DESTINATION ShellNew COMPONENT msnedit-window)
   install(FILES README.md LICENSE DESTINATION . COMPONENT msnedit-window)
   install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright
           DESTINATION notices COMPONENT msnedit-window)
