@@ -111,9 +111,9 @@ Function msnedit_scope_page
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 24u "Install msnedit for:"
   Pop $0
-  ${NSD_CreateRadioButton} 10u 30u 100% 12u "Everyone who uses this computer (needs an administrator)"
+  ${NSD_CreateRadioButton} 10u 30u 100% 12u "&Everyone who uses this computer (needs an administrator)"
   Pop $msnedit_choice_all
-  ${NSD_CreateRadioButton} 10u 48u 100% 12u "Only me (in my own programs folder, no administrator needed)"
+  ${NSD_CreateRadioButton} 10u 48u 100% 12u "Only &me (in my own programs folder, no administrator needed)"
   Pop $msnedit_choice_me
   ${If} $msnedit_admin != 1
     EnableWindow $msnedit_choice_all 0
@@ -154,11 +154,19 @@ Section "-msnedit scope"
 SectionEnd
 
 ; The uninstaller of an install for the current user removes that user's
-; keys and Start menu entry, even when an administrator runs it.
+; keys and Start menu entry, even when an administrator runs it: the install
+; is the user's where only the user's keys name one, or where they name
+; this folder.
 Section "-un.msnedit scope"
-  ReadRegStr $0 HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit" "UninstallString"
-  ${If} $0 == '"$INSTDIR\Uninstall.exe"'
-    SetShellVarContext current
+  ClearErrors
+  ReadRegStr $0 HKCU "Software\msnedit\msnedit" ""
+  ${IfNot} ${Errors}
+    ClearErrors
+    ReadRegStr $1 HKLM "Software\msnedit\msnedit" ""
+    ${If} ${Errors}
+    ${OrIf} $0 == $INSTDIR
+      SetShellVarContext current
+    ${EndIf}
   ${EndIf}
 SectionEnd
 

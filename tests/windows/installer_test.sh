@@ -71,10 +71,12 @@ else
     windows_dir="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\msnedit"
     menu_entry="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
 fi
-# What an earlier run that failed half-way left.
+# What an earlier run that failed half-way left, for either scope.
 rm -rf "$install_dir" "$(dirname "$menu_entry")"
-for key in "$root\\Software\\msnedit" "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit"; do
-    WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg delete "$key" /f >/dev/null 2>&1 || true
+for hive in HKLM HKCU; do
+    for key in msnedit Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit Classes\\.msn Classes\\msnedit.mission; do
+        WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg delete "$hive\\Software\\$key" /f >/dev/null 2>&1 || true
+    done
 done
 
 "${wine_run[@]}" "$installer" /S "/$scope" || fail "the installer failed"
@@ -201,4 +203,82 @@ xvfb_start "$scratch" || fail "no X server"
 "${wine_run[@]}" --start
 [ "${MSNEDIT_SCOPE:-}" = CurrentUser ] || installed AllUsers
 installed CurrentUser
+
+# Interactively: "Only me" on the first page (Alt+M), Return through the
+# pages (each waited for: the window's picture changes); the installed
+# files go to the user's own programs folder, and Finish, with "Run
+# msnedit" ticked, starts the editor, which works in Documents.
+setup_shot() { xwd -id "$setup" -silent 2>/dev/null | convert xwd:- "$scratch/$1.png" 2>/dev/null; }
+# press KEYS: into the installer, then its next page is waited for.
+press() {
+    setup_shot before
+    xdotool key --window "$setup" "$@"
+    for _ in $(seq 100); do
+        setup_shot now
+        [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" != 0 ] && return 0
+        sleep 0.05
+    done
+    fail "the installer's page did not change after $*"
+}
+install_dir="$user_dir/AppData/Local/Programs/msnedit"
+documents="$user_dir/Documents"
+rm -f "$documents/None.msn"
+"${wine_run[@]}" "$installer" >/dev/null 2>&1 &
+setup_pid=$!
+setup=""
+for _ in $(seq 300); do
+    setup=$(xdotool search --name '^msnedit Setup$' 2>/dev/null | head -1 || true)
+    [ -n "$setup" ] && break
+    sleep 0.05
+done
+[ -n "$setup" ] || fail "no installer window"
+# Its first page drawn: two shots alike.
+for _ in $(seq 100); do
+    setup_shot before
+    sleep 0.1
+    setup_shot now
+    [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" = 0 ] && break
+done
+xdotool windowfocus "$setup"
+press alt+m Return  # for me only; the welcome page
+press Return        # the licence
+press Return        # the folder
+press Return        # the Start menu folder
+xdotool key --window "$setup" Return  # install
+for _ in $(seq 200); do
+    reg 'HKCU\Software\Classes\.msn\ShellNew' >/dev/null && break
+    sleep 0.1
+done
+[ -f "$install_dir/msnedit-window.exe" ] || fail "Only me installed elsewhere: $(ls "$user_dir/AppData/Local/Programs" 2>&1)"
+# The finish page comes once the files are in: Finish, until the editor shows.
+window=""
+for _ in $(seq 20); do
+    xdotool search --name '^msnedit Setup' >/dev/null 2>&1 && xdotool key --window "$setup" Return 2>/dev/null
+    for _ in $(seq 20); do
+        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break 2
+        sleep 0.05
+    done
+done
+[ -n "$window" ] || fail "Finish started no editor"
+wait "$setup_pid" || true
+xdotool windowfocus "$window"
+xdotool key --window "$window" F2
+for _ in $(seq 100); do
+    [ -f "$documents/None.msn" ] && break
+    sleep 0.05
+done
+[ -f "$documents/None.msn" ] || fail "the editor started by Finish saved elsewhere: $(ls "$install_dir")"
+rm "$documents/None.msn"
+xdotool key --window "$window" q
+for _ in $(seq 200); do
+    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
+    sleep 0.05
+done
+"${wine_run[@]}" "$install_dir/Uninstall.exe" /S || fail "the uninstaller failed"
+for _ in $(seq 200); do
+    [ -e "$install_dir" ] || break
+    sleep 0.1
+done
+[ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir"
 echo "installer test passed"
