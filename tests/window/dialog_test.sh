@@ -84,17 +84,27 @@ choose() {
     xdotool type --window "$dialog_window" --delay 10 "$1"
     sleep 0.2
     xdotool key --window "$dialog_window" Return
+    # A Return that a loaded GTK took before the typed text is pressed again.
+    for _ in $(seq 5); do
+        gone_within 60 && break
+        xdotool key --window "$dialog_window" Return 2>/dev/null || true
+    done
     dialog_gone
+}
+
+# gone_within N: the dialog's program has ended within N twentieths of a second.
+gone_within() {
+    for _ in $(seq "$1"); do
+        [ -z "$(dialogs)" ] && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # dialog_gone: the dialog is over, and the editor has the keys again (no
 # window manager gives them back).
 dialog_gone() {
-    for _ in $(seq 100); do
-        [ -z "$(dialogs)" ] && break
-        sleep 0.05
-    done
-    [ -z "$(dialogs)" ] || fail "the dialog stays"
+    gone_within 300 || fail "the dialog stays: $(xdotool getwindowname "$dialog_window" 2>&1)"
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
@@ -227,7 +237,13 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -f "$scratch/other/typed.msn" ] || fail "Ctrl+Shift+S without a dialog saved nothing: $(ls "$scratch/other")"
-xdotool key --window "$window" q
+# Q until it ends: under load an X server's synthetic key can go astray.
+for _ in $(seq 20); do
+    kill -0 "$editor_pid" 2>/dev/null || break
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key --window "$window" q 2>/dev/null || true
+    sleep 0.2
+done
 finish 0
 grep -q "no file dialog here.*Ctrl+O takes the name typed, as F1" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
 grep -q "Ctrl+Shift+S takes the name typed, as F3" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
