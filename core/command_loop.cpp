@@ -88,14 +88,14 @@ void emptyMissionLists() {
     editor.numSecrets = 0;
 }
 
-// The folder becomes the one the editor works in, with its catalogue, as if
-// started there.
+// The catalogue of the folder the editor works in now.
 void catalogAnew() {
     editor.catalog.fill("");
     buildCatalog();
 }
 
-// (The folder as the system spells it.)
+// The folder (as the system spells it) becomes the one the editor works in,
+// with its catalogue, as if started there.
 bool workInFolder(const std::string& folder) {
     if (!changeDirectory(folder)) return false;
     catalogAnew();
@@ -232,12 +232,14 @@ void saveChosenMission() {
                      terminalText(shownSystemPath(chosen)).c_str());
         return;
     }
+    bool moved = currentDirectory() != here;
     std::string before = editor.missionFileBase, fileFor = editor.missionFileFor;
     bool changedBefore = editor.missionChanged;
     if (name != editor.missionFileBase) setMissionChanged(true);
     editor.missionFileBase = name;
-    // Another folder's file is not the one the load saw.
-    if (!folder.empty()) editor.missionFileFor.clear();
+    // Another folder's file is not the one the load saw; the same file still
+    // is, and a change by another program since is reported as F2 would.
+    if (moved) editor.missionFileFor.clear();
     bool saved = fileCommand([&] {
         try {
             saveMission();
@@ -248,7 +250,7 @@ void saveChosenMission() {
             throw;
         }
     });
-    if (folder.empty()) return;
+    if (!moved) return;
     if (!saved) {
         changeDirectory(here);
         return;

@@ -197,6 +197,25 @@ TEST(ChosenSaveAs, SavedThereAndTheEditorWorksThere) {
     }
 }
 
+// Save As onto the file that was loaded, changed by another program since:
+// reported as F2 would report it, the other program's bytes kept.
+TEST(ChosenSaveAs, TheLoadedFileChangedSinceIsReported) {
+    ScratchDir dir;
+    dir.write("Demo.msn", demo);
+    resetEditor();
+    bool written = false;
+    headlessOnRead([&](KeyWait) {
+        if (!written) dir.write("Demo.msn", "name = Other\r\nnum_levels = 0\r\n");
+        written = true;
+    });
+    headlessKey("T");
+    headlessDrop(dir.path() + "/Demo.msn", true);
+    headlessKey(" ");  // the failure report's key
+    EXPECT_EQ(runEditor("Demo"), scriptEnded);
+    EXPECT_EQ(dir.read("Demo.msn"), "name = Other\r\nnum_levels = 0\r\n");
+    EXPECT_TRUE(editor.missionChanged);
+}
+
 // In a window, F1 with a name in another folder works there, as a drop; the
 // terminal stays where it is.
 TEST(FolderFollowed, F1WithAFolder) {
