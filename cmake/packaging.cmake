@@ -4,7 +4,8 @@
 # name, installed under /usr; `cmake --install` installs all of them.
 #
 #   msnedit_man_page(SOURCE COMPONENT name [VARIANT terminal|window] [NAME page])
-#     the manual page SOURCE (with @PROJECT_VERSION@ filled in), gzipped; with
+#     the manual page of the template SOURCE (PAGE.in, with @PROJECT_VERSION@
+#     filled in), gzipped; with
 #     VARIANT, the page of that variant of a source that holds several
 #   msnedit_deb_package(COMPONENT name SUMMARY text DESCRIPTION line...
 #                       [DOCS file...] [COPYRIGHT stanza-file...] [DEPENDS text])
@@ -28,7 +29,9 @@ endif()
 
 function(msnedit_man_page source)
   cmake_parse_arguments(MAN "" "COMPONENT;VARIANT;NAME" "" ${ARGN})
+  # A template (PAGE.in) gives the page PAGE.
   get_filename_component(name ${source} NAME)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
   if(MAN_NAME)
     set(name ${MAN_NAME})
   endif()
@@ -175,8 +178,11 @@ macro(msnedit_nsis_installer)
   set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"${PROJECT_SOURCE_DIR}/cmake/windows-installer.nsh\"")
   set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro msnedit_start_menu")
   set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\msnedit.lnk\"")
-  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro msnedit_associate")
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro msnedit_unassociate")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro msnedit_associate\n!insertmacro msnedit_shell_new")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro msnedit_shell_new_removed\n!insertmacro msnedit_unassociate")
+  # The last page offers to start the editor (which then works in Documents).
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN msnedit-window.exe)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
   set(CPACK_NSIS_EXECUTABLE ${MSNEDIT_MAKENSIS})
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/windows-cpack.cmake)
@@ -244,6 +250,13 @@ function(msnedit_write_packages)
     set(CPACK_DEBIAN_${c}_DESCRIPTION "${description}")
     if(NOT MSNEDIT_DPKG_SHLIBDEPS)
       set(CPACK_DEBIAN_${c}_PACKAGE_DEPENDS "${depends}")
+    endif()
+    # The same editor in each: each suggests the others.
+    set(others ${packages})
+    list(REMOVE_ITEM others ${package})
+    if(others)
+      list(JOIN others ", " others)
+      set(CPACK_DEBIAN_${c}_PACKAGE_SUGGESTS "${others}")
     endif()
   endforeach()
 

@@ -37,7 +37,9 @@ ExternalProject_Add(
   BINARY_DIR ${MSNEDIT_HOST_TOOLS}
   CMAKE_ARGS -DMSNEDIT_TOOLS_ONLY=ON -DMSNEDIT_WINDOW=ON -DCMAKE_BUILD_TYPE=Release -DMSNEDIT_WERROR=${MSNEDIT_WERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${MSNEDIT_HOST_TOOLS} --target msnedit_font_gen msnedit_icon_gen
+                msnedit_new_mission_gen
   BUILD_BYPRODUCTS ${MSNEDIT_HOST_TOOLS}/window-host/msnedit_font_gen ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen
+                   ${MSNEDIT_HOST_TOOLS}/msnedit_new_mission_gen
   INSTALL_COMMAND ""
   # Its sources are this tree's: ninja there decides what is out of date.
   BUILD_ALWAYS ON

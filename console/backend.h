@@ -43,7 +43,8 @@ struct HostEvent {
         mouseReport,   // the mouse's state after a report
         focusLost,     // releases made elsewhere never come
         closeRequest,  // the user closed the program's window
-        fileDropped,   // a file was dropped on the window: key holds its path
+        fileDropped,   // a file was dropped on the window (or chosen to open): key holds its path
+        saveAsChosen,  // a file was chosen to save the document as: key holds its path
     };
     Kind kind = timedOut;
     std::string key;
@@ -73,3 +74,4 @@ SaveAnswer backendAskToSave(const std::string& documentName);
 // when saved), and a dropped file kept until the program takes it.
 bool saveForClose();
 void noteDroppedFile(const std::string& path);
+void noteSaveAsFile(const std::string& path);

@@ -88,6 +88,8 @@ void setSaveForQuestion(bool (*save)());
 // A file dropped on the window, taken once: its path as the system gives
 // it; "" when none waits. A drop makes a waiting pass return.
 std::string takeDroppedFile();
+// A file chosen in a window's Save As dialog, taken once as a dropped one.
+std::string takeSaveAsFile();
 
 // Every way out of the program goes through this: main catches it, gives the
 // terminal back and exits with the status.

@@ -8,6 +8,7 @@ bool changed = false;
 std::string note;
 bool (*saveForQuestion)() = nullptr;
 std::string dropped;
+std::string saveAs;
 }  // namespace
 
 void setDocumentName(const std::string& text) { name = text; }
@@ -33,5 +34,13 @@ void noteDroppedFile(const std::string& path) { dropped = path; }
 std::string takeDroppedFile() {
     std::string path;
     path.swap(dropped);
+    return path;
+}
+
+void noteSaveAsFile(const std::string& path) { saveAs = path; }
+
+std::string takeSaveAsFile() {
+    std::string path;
+    path.swap(saveAs);
     return path;
 }

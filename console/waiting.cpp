@@ -70,6 +70,10 @@ std::string readKey(KeyWait wait) {
             noteDroppedFile(event.key);
             if (wait != KeyWait::entry) return "";
             break;
+        case HostEvent::saveAsChosen:
+            noteSaveAsFile(event.key);
+            if (wait != KeyWait::entry) return "";
+            break;
         }
     }
 }

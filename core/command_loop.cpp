@@ -88,9 +88,29 @@ void emptyMissionLists() {
     editor.numSecrets = 0;
 }
 
+// The catalogue of the folder the editor works in now.
+void catalogAnew() {
+    editor.catalog.fill("");
+    buildCatalog();
+}
+
+// The folder (as the system spells it) becomes the one the editor works in,
+// with its catalogue, as if started there.
+bool workInFolder(const std::string& folder) {
+    if (!changeDirectory(folder)) return false;
+    catalogAnew();
+    return true;
+}
+
 void loadAnotherMission() {
     emptyMissionLists();
     enterFileBase();
+    // In a window, as a drop: a name in a folder that is there is loaded in it.
+    size_t start = fileNameStart(editor.missionFileBase);
+    std::string folder;
+    if (editor.followFolders && start > 0 && start < editor.missionFileBase.size() &&
+        systemName(editor.missionFileBase.substr(0, start), folder) && workInFolder(folder))
+        editor.missionFileBase.erase(0, start);
     if (fileCommand(loadMission)) noteEarlierRecoveries();
 }
 
@@ -183,19 +203,60 @@ void openDroppedMission() {
         case SaveAnswer::cancel: return;
         }
     }
-    if (!folder.empty()) {
-        if (!changeDirectory(folder)) {
-            std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
-                         terminalText(shownSystemPath(dropped)).c_str());
-            return;
-        }
-        // The catalogue of the mission's folder, as if started there.
-        editor.catalog.fill("");
-        buildCatalog();
+    if (!folder.empty() && !workInFolder(folder)) {
+        std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
+                     terminalText(shownSystemPath(dropped)).c_str());
+        return;
     }
     emptyMissionLists();
     editor.missionFileBase = name;
     if (fileCommand(loadMission)) noteEarlierRecoveries();
+}
+
+void saveChosenMission() {
+    std::string chosen = takeSaveAsFile();
+    if (chosen.empty()) return;
+    // The system's path: its folder as the system spells it, the name as
+    // the editor holds names.
+    size_t start = fileNameStart(chosen);
+    std::string folder = chosen.substr(0, start), name;
+    if (!editorName(chosen.substr(start), name) || name.empty()) {
+        reportAndRedraw("Bad file name");
+        return;
+    }
+    // Saved in its folder as F3 would save it; a failed save leaves the
+    // editor where it was, else it works there (its catalogue, F2).
+    std::string here = currentDirectory();
+    if (!folder.empty() && !changeDirectory(folder)) {
+        std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
+                     terminalText(shownSystemPath(chosen)).c_str());
+        return;
+    }
+    bool moved = currentDirectory() != here;
+    std::string before = editor.missionFileBase, fileFor = editor.missionFileFor;
+    bool changedBefore = editor.missionChanged;
+    if (name != editor.missionFileBase) setMissionChanged(true);
+    editor.missionFileBase = name;
+    // Another folder's file is not the one the load saw; the same file still
+    // is, and a change by another program since is reported as F2 would.
+    if (moved) editor.missionFileFor.clear();
+    bool saved = fileCommand([&] {
+        try {
+            saveMission();
+        } catch (...) {
+            editor.missionFileBase = before;
+            editor.missionFileFor = fileFor;
+            setMissionChanged(changedBefore);
+            throw;
+        }
+    });
+    if (!moved) return;
+    if (!saved) {
+        changeDirectory(here);
+        return;
+    }
+    catalogAnew();
+    redrawScreen();
 }
 
 void dispatchExtendedKey(uint8_t scanCode) {
@@ -269,8 +330,10 @@ namespace {
 // One pass of the loop.
 void runPass() {
     openDroppedMission();
+    saveChosenMission();
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
     openDroppedMission();
+    saveChosenMission();
     upperCase(editor.keyText);
     if (!editor.pendingKey.empty()) {
         editor.keyText = editor.pendingKey;

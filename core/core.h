@@ -20,10 +20,17 @@ bool saveForQuestion();
 // A mission file dropped on the window, if one waits: opened as F1 would in
 // its own folder, after the question when there are unsaved changes.
 void openDroppedMission();
+// A file chosen in the window's Save As dialog, if one waits: saved as F3
+// would, and the editor then works in its folder.
+void saveChosenMission();
 // A mission named with its folder (as a file manager gives it): that folder
 // becomes the current one, as if the editor had been started there, and the
 // words that remain name the mission. Words without a folder stay.
 std::vector<std::string> enterMissionFolder(const std::vector<std::string>& words, bool always);
+// A desktop program started with no mission in the folder of its own file
+// (where it is installed), or in one that takes no new file and holds no
+// level: it works in the user's documents folder instead.
+void leaveFolderWithoutMissions();
 
 // Recovery files of earlier runs beside the mission (and in the state
 // directory): remembered, and named in the window's title.

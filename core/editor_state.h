@@ -37,6 +37,7 @@ struct EditorState {
     std::string copyNotes;                       // where interrupted saves left previous content, one line each
     std::vector<std::string> earlierRecoveries;  // recovery files of earlier runs found beside it
     std::string recoveryNote;                    // the title's word on the last of them, or ""
+    bool followFolders = false;                  // a window: F1 with a folder in the name works there
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
     int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass

@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
         // where it was started.
 #ifdef MSNEDIT_WINDOW_PROGRAM
     options.missionWords = enterMissionFolder(options.missionWords, true);
+    if (options.missionWords.empty()) leaveFolderWithoutMissions();
+    editor.followFolders = true;
 #else
     options.missionWords = enterMissionFolder(options.missionWords, false);
 #endif

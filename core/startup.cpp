@@ -89,6 +89,13 @@ std::vector<std::string> enterMissionFolder(const std::vector<std::string>& word
     return {joined.substr(start)};
 }
 
+void leaveFolderWithoutMissions() {
+    // A read-only folder of levels stays: its catalogue is why the user is there.
+    if (!findFirstFile("*.rdl").empty()) return;
+    if (!inProgramFolder() && currentFolderTakesNewFiles()) return;
+    enterUserDocuments();
+}
+
 void startEditor() {
     setSaveForQuestion(saveForQuestion);
     try {

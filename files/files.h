@@ -243,3 +243,12 @@ bool changeDirectory(const std::string& folder);
 std::string userStateDirectory();
 // The current folder as an absolute path; "" when it cannot be named.
 std::string currentDirectory();
+
+// Where a desktop program started with nothing to open works. Whether the
+// current folder is the one the program's own file lies in; whether a new
+// file can be made in it; and the user's own folder for documents
+// (Documents on Windows, the home folder elsewhere) made the current one,
+// true when it is.
+bool inProgramFolder();
+bool currentFolderTakesNewFiles();
+bool enterUserDocuments();

@@ -1130,3 +1130,24 @@ std::string currentDirectory() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+bool inProgramFolder() {
+    std::string self(PATH_MAX, '\0');
+    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) return false;
+    self.resize(static_cast<size_t>(length));
+    struct stat folder, here;
+    return stat(self.substr(0, self.rfind('/') + 1).c_str(), &folder) == 0 && stat(".", &here) == 0 &&
+           folder.st_dev == here.st_dev && folder.st_ino == here.st_ino;
+}
+
+bool currentFolderTakesNewFiles() { return access(".", W_OK | X_OK) == 0; }
+
+bool enterUserDocuments() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    return home && home[0] == '/' && chdir(home) == 0;
+}

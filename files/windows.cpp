@@ -5,6 +5,9 @@
 // convert is left out of listings and refused as a bad file name. Every
 // system call for files on Windows is here.
 #include <windows.h>
+// after windows.h
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
@@ -929,3 +932,55 @@ std::string currentDirectory() {
 
 // An abort on Windows writes nothing: its crash path is left as it is.
 void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&) {}
+
+namespace {
+
+// A folder's full path, without a trailing separator, for comparing.
+std::wstring fullFolder(const wchar_t* path) {
+    DWORD size = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (size == 0) return L"";
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(path, size, full.data(), nullptr);
+    full.resize(size);
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    return full;
+}
+
+}  // namespace
+
+bool inProgramFolder() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0) return false;
+        if (length < self.size()) {
+            self.resize(length);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    size_t slash = self.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return false;
+    self.resize(slash + 1);
+    std::wstring folder = fullFolder(self.c_str()), here = fullFolder(L".");
+    return !folder.empty() && CompareStringOrdinal(folder.c_str(), -1, here.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Tried, since Windows' permissions are not the file's mode: a new file
+// that goes as its handle closes.
+bool currentFolderTakesNewFiles() {
+    std::wstring probe = L"~msnedit-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool enterUserDocuments() {
+    wchar_t* documents = nullptr;
+    bool entered =
+        SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents)) && SetCurrentDirectoryW(documents);
+    CoTaskMemFree(documents);
+    return entered;
+}

@@ -167,6 +167,77 @@ TEST(DroppedFile, OpensInItsFolder) {
     }
 }
 
+TEST(ChosenSaveAs, SavedThereAndTheEditorWorksThere) {
+    ScratchDir dir;
+    std::filesystem::create_directory("sub");
+    dir.write("here.rdl", "x");
+    dir.write("sub/there.rdl", "x");
+    const struct {
+        const char* what;
+        std::string path;
+        bool saved;
+    } cases[] = {
+        {"in another folder", "sub/Copy.msn", true},
+        {"without the extension", "sub/Copy", true},
+        {"in a folder that is not there", "none/Copy.msn", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::current_path(dir.path());
+        std::filesystem::remove("sub/Copy.msn");
+        resetEditor();
+        headlessKey("T");
+        headlessDrop(dir.path() + "/" + c.path, true);
+        if (!c.saved) headlessKey(" ");  // the failure report's key
+        EXPECT_EQ(runEditor("demo"), scriptEnded) << c.what;
+        EXPECT_EQ(std::filesystem::exists("sub/Copy.msn") || std::filesystem::exists("Copy.msn"), c.saved) << c.what;
+        EXPECT_EQ(std::filesystem::current_path() == std::filesystem::path(dir.path()) / "sub", c.saved) << c.what;
+        EXPECT_EQ(editor.missionFileBase, c.saved ? "Copy" : "DEMO") << c.what;
+        EXPECT_EQ(editor.catalog[0], c.saved ? "there" : "here") << c.what;
+        EXPECT_EQ(editor.missionChanged, !c.saved) << c.what;
+    }
+}
+
+// Save As onto the file that was loaded, changed by another program since:
+// reported as F2 would report it, the other program's bytes kept.
+TEST(ChosenSaveAs, TheLoadedFileChangedSinceIsReported) {
+    ScratchDir dir;
+    dir.write("Demo.msn", demo);
+    resetEditor();
+    bool written = false;
+    headlessOnRead([&](KeyWait) {
+        if (!written) dir.write("Demo.msn", "name = Other\r\nnum_levels = 0\r\n");
+        written = true;
+    });
+    headlessKey("T");
+    headlessDrop(dir.path() + "/Demo.msn", true);
+    headlessKey(" ");  // the failure report's key
+    EXPECT_EQ(runEditor("Demo"), scriptEnded);
+    EXPECT_EQ(dir.read("Demo.msn"), "name = Other\r\nnum_levels = 0\r\n");
+    EXPECT_TRUE(editor.missionChanged);
+}
+
+// In a window, F1 with a name in another folder works there, as a drop; the
+// terminal stays where it is.
+TEST(FolderFollowed, F1WithAFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directory("sub");
+    dir.write("here.rdl", "x");
+    dir.write("sub/there.rdl", "x");
+    dir.write("sub/Other.msn", demo);
+    for (bool window : {false, true}) {
+        std::filesystem::current_path(dir.path());
+        resetEditor();
+        editor.followFolders = window;
+        headlessKey(extendedKey(0x3B));
+        headlessKeys("sub/Other\r");
+        EXPECT_EQ(runEditor(), scriptEnded) << window;
+        EXPECT_EQ(editor.missionName, "Demo") << window;
+        EXPECT_EQ(editor.missionFileBase, window ? "Other" : "sub/Other") << window;
+        EXPECT_EQ(editor.catalog[0], window ? "there" : "here") << window;
+        EXPECT_EQ(std::filesystem::current_path() == std::filesystem::path(dir.path()) / "sub", window) << window;
+    }
+}
+
 // ---- Recovery ----------------------------------------------------------------------
 
 namespace {

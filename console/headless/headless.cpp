@@ -70,9 +70,9 @@ void headlessClose() {
     headless.script.push_back(step);
 }
 
-void headlessDrop(const std::string& path) {
+void headlessDrop(const std::string& path, bool saveAs) {
     Step step;
-    step.kind = HostEvent::fileDropped;
+    step.kind = saveAs ? HostEvent::saveAsChosen : HostEvent::fileDropped;
     step.key = path;
     headless.script.push_back(step);
 }

@@ -25,9 +25,10 @@ void headlessMouse(int buttons, int x, int y, const std::string& key = "");
 // One step: a report as a host sends it (the buttons down now, those that
 // went down in it), taken by the driver as the back ends' reports are.
 void headlessMouseReport(int buttons, int pressed, int x, int y);
-// One step: the window's close request; and a file dropped on it.
+// One step: the window's close request; and a file dropped on it (or
+// chosen in its Save As dialog).
 void headlessClose();
-void headlessDrop(const std::string& path);
+void headlessDrop(const std::string& path, bool saveAs = false);
 // One step: the program ends with this status, as a signal (128 + N) ends it.
 void headlessEnd(int status);
 // The answers the question before unsaved changes are lost gets, in turn;

@@ -4,8 +4,15 @@
 find_package(Threads REQUIRED)
 
 add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp
-                                  console/window/window_manager.cpp)
+                                  console/window/window_manager.cpp console/window/file_dialog.cpp)
 target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
+# Open and Save As: the system's own dialogs.
+if(WIN32)
+  target_sources(msnedit_window PRIVATE console/window/file_dialog_windows.cpp)
+  target_link_libraries(msnedit_window PUBLIC ole32 shell32 uuid)
+else()
+  target_sources(msnedit_window PRIVATE console/window/file_dialog_posix.cpp)
+endif()
 # On X, whether a window manager is there: without one, full screen is the
 # window's own doing.
 find_package(X11 QUIET)
@@ -27,7 +34,8 @@ set(icon_sizes 16 24 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/generated/icons)
 set(window_icons)
 foreach(size ${icon_sizes})
-  list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png)
+  list(APPEND window_icons ${icon_dir}/msnedit-window-${size}.png
+       ${icon_dir}/application-x-msnedit-mission-${size}.png)
 endforeach()
 # (and all of them in one icon file, for Windows)
 set(windows_icon ${icon_dir}/msnedit-window.ico)
@@ -56,6 +64,13 @@ if(WIN32)
   # the licence and the notices of everything linked in: SDL2, the font, and
   # the MinGW runtime (libgcc, libstdc++, winpthreads) linked statically.
   install(TARGETS msnedit-window RUNTIME DESTINATION . COMPONENT msnedit-window)
+  # What Explorer's New > Mission copies (cmake/windows-installer.nsh).
+  set(new_mission ${CMAKE_BINARY_DIR}/generated/ShellNew/mission.msn)
+  add_custom_command(OUTPUT ${new_mission} COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/ShellNew
+                     COMMAND ${msnedit_new_mission_gen_command} ${new_mission}
+                     DEPENDS ${msnedit_new_mission_gen_depends} COMMENT "Writing the file of a new mission" VERBATIM)
+  add_custom_target(msnedit_new_mission ALL DEPENDS ${new_mission})
+  install(FILES ${new_mission} DESTINATION ShellNew COMPONENT msnedit-window)
   install(FILES README.md LICENSE DESTINATION . COMPONENT msnedit-window)
   install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright
           DESTINATION notices COMPONENT msnedit-window)
@@ -69,20 +84,25 @@ endif()
 foreach(size ${icon_sizes})
   install(FILES ${icon_dir}/msnedit-window-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME msnedit-window.png COMPONENT msnedit-window)
+  # A mission file's own, for file managers (named in the MIME file).
+  install(FILES ${icon_dir}/application-x-msnedit-mission-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes
+          RENAME application-x-msnedit-mission.png COMPONENT msnedit-window)
 endforeach()
 install(FILES console/window/msnedit-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT msnedit-window)
 install(FILES console/window/msnedit-window.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT msnedit-window)
 
-msnedit_man_page(doc/msnedit.1 COMPONENT msnedit-window VARIANT window NAME msnedit-window.1)
+msnedit_man_page(doc/msnedit.1.in COMPONENT msnedit-window VARIANT window NAME msnedit-window.1)
 msnedit_deb_package(
   COMPONENT msnedit-window
   SUMMARY "mission file editor msnedit in a desktop window"
   DESCRIPTION
-    "msnedit-window is the mission file editor msnedit in a window of its own:"
-    "the same editor, keys, mouse regions and files, drawn as the 640 x 350"
-    "display of 16 colours it was made for, pixel for pixel, with the glyphs of"
-    "the IBM EGA's 8 x 14 ROM font, one-pixel selection bars and a mouse that"
-    "points at pixels. The picture is shown at the largest whole scale that"
-    "fits the window or the full screen."
+    "msnedit-window is the same mission file editor as msnedit (the terminal"
+    "program, package msnedit), in a window of its own: the same editor, keys,"
+    "mouse regions and files, drawn as the 640 x 350 display of 16 colours it"
+    "was made for, pixel for pixel, with the glyphs of the IBM EGA's 8 x 14 ROM"
+    "font, one-pixel selection bars and a mouse that points at pixels. The"
+    "picture is shown at the largest whole scale that fits the window or the"
+    "full screen. Ctrl+O and Ctrl+Shift+S open the desktop's file dialogs."
   COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/rom-font.copyright)
 

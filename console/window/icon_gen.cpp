@@ -4,8 +4,11 @@
 // pixels on the pane has its header line and rows of text; from 64 on the
 // header reads "MSN" in the window's own VGA glyphs. Whole pixels only, so
 // that no size is a blur of another.
+// A mission file's icon (for file managers) is a white sheet with its
+// corner turned down, bearing a smaller copy of the program's.
 //   msnedit_icon_gen DIRECTORY   (writes msnedit-window-N.png for each size N,
-//                                 and all of them in msnedit-window.ico)
+//                                 all of them in msnedit-window.ico, and
+//                                 application-x-msnedit-mission-N.png)
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +22,8 @@ namespace {
 
 constexpr int sizes[] = {16, 24, 32, 48, 64, 128, 256};
 constexpr uint32_t blue = 0x0000AA, white = 0xFFFFFF, lightGreen = 0x55FF55;
+constexpr uint32_t grey = 0x555555, lightGrey = 0xAAAAAA;
+constexpr uint32_t clear = 0xFF000000;  // no colour: the picture shows through
 
 struct Picture {
     int side;
@@ -93,6 +98,48 @@ Picture draw(int side) {
     return p;
 }
 
+// The sheet: white, outlined in grey, its top right corner folded; the
+// program's picture on it, as large as the sheet leaves room for.
+Picture drawMission(int side) {
+    Picture p(side);
+    p.fill(0, 0, side, side, clear);
+    int t = std::max(1, side / 32);
+    int x1 = side / 8, x2 = side - side / 8, y1 = 0, y2 = side;
+    int fold = std::max(3, side / 4);
+    for (int y = y1; y < y2; ++y) {
+        // Left of the fold's diagonal, the sheet.
+        int right = y < y1 + fold ? x2 - fold + (y - y1) : x2;
+        p.fill(x1, y, right, y + 1, white);
+        p.fill(x1, y, x1 + t, y + 1, grey);
+        p.fill(right - t, y, right, y + 1, grey);
+    }
+    p.fill(x1, y1, x2 - fold, y1 + t, grey);
+    p.fill(x1, y2 - t, x2, y2, grey);
+    // The folded corner, a grey triangle under the diagonal.
+    for (int y = y1; y < y1 + fold; ++y) p.fill(x2 - fold, y, x2 - fold + (y - y1) + 1, y + 1, lightGrey);
+    p.fill(x2 - fold, y1 + fold - t, x2, y1 + fold, grey);
+    p.fill(x2 - fold, y1, x2 - fold + t, y1 + fold, grey);
+    // The program's picture, at a size that is drawn for it.
+    int room = std::min(x2 - x1 - 2 * t, y2 - y1 - fold - 2 * t);
+    int inner = 0;
+    for (int size : sizes)
+        if (size <= room) inner = size;
+    int x0 = x1 + (x2 - x1 - room) / 2, yTop = y2 - t - (y2 - t - (y1 + fold) - room) / 2 - room;
+    if (inner == 0) {
+        // Too small for the frame: the blue and the bar alone.
+        p.fill(x0, yTop, x0 + room, yTop + room, blue);
+        p.fill(x0 + 1, yTop + room / 2 - 1, x0 + room - 1, yTop + room / 2 + 1, lightGreen);
+        return p;
+    }
+    Picture pane = draw(inner);
+    x0 = x1 + (x2 - x1 - inner) / 2;
+    yTop = y2 - t - (y2 - t - (y1 + fold) - inner) / 2 - inner;
+    for (int y = 0; y < inner; ++y)
+        for (int x = 0; x < inner; ++x)
+            p.rgb[static_cast<size_t>(yTop + y) * side + x0 + x] = pane.rgb[static_cast<size_t>(y) * inner + x];
+    return p;
+}
+
 void appendBig(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift & 0xFF);
 }
@@ -139,14 +186,18 @@ std::string icoBytes(const std::vector<std::string>& pngs) {
 
 // The picture as a PNG file's bytes; "" when it cannot be packed.
 std::string pngBytes(const Picture& p) {
-    std::string raw;  // RGB rows, each after its filter byte (none)
+    // RGB rows, each after its filter byte (none); with an alpha channel
+    // where some pixel is clear.
+    bool alpha = std::find(p.rgb.begin(), p.rgb.end(), clear) != p.rgb.end();
+    std::string raw;
     for (int y = 0; y < p.side; ++y) {
         raw += '\0';
         for (int x = 0; x < p.side; ++x) {
             uint32_t rgb = p.rgb[static_cast<size_t>(y) * p.side + x];
-            raw += static_cast<char>(rgb >> 16);
+            raw += static_cast<char>(rgb >> 16 & 0xFF);
             raw += static_cast<char>(rgb >> 8 & 0xFF);
             raw += static_cast<char>(rgb & 0xFF);
+            if (alpha) raw += static_cast<char>(rgb == clear ? 0 : 0xFF);
         }
     }
     std::vector<Bytef> packed(compressBound(raw.size()));
@@ -157,7 +208,8 @@ std::string pngBytes(const Picture& p) {
     std::string header;
     appendBig(header, static_cast<uint32_t>(p.side));
     appendBig(header, static_cast<uint32_t>(p.side));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+    // 8 bits, RGB (or RGBA), deflate, no filter, no interlace
+    header += std::string(alpha ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
     appendChunk(png, "IEND", "");
@@ -176,6 +228,14 @@ int main(int argc, char** argv) {
         std::string path = std::string(argv[1]) + "/msnedit-window-" + std::to_string(side) + ".png";
         pngs.push_back(pngBytes(draw(side)));
         if (pngs.back().empty() || !writeFile(pngs.back(), path)) {
+            std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    for (int side : sizes) {
+        std::string path = std::string(argv[1]) + "/application-x-msnedit-mission-" + std::to_string(side) + ".png";
+        std::string png = pngBytes(drawMission(side));
+        if (png.empty() || !writeFile(png, path)) {
             std::fprintf(stderr, "msnedit_icon_gen: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -80,6 +80,19 @@ else()
   set(msnedit_icon_gen_depends msnedit_icon_gen)
 endif()
 
+# The file of a new mission, for Windows' New menu: written by the editor's
+# own writer, on the build machine.
+if(CMAKE_CROSSCOMPILING)
+  set(msnedit_new_mission_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_new_mission_gen)
+  set(msnedit_new_mission_gen_depends ${msnedit_new_mission_gen_command})
+else()
+  add_executable(msnedit_new_mission_gen ${CMAKE_SOURCE_DIR}/mission/new_mission_gen.cpp
+                                         ${CMAKE_SOURCE_DIR}/mission/writer.cpp ${CMAKE_SOURCE_DIR}/mission/number.cpp
+                                         ${CMAKE_SOURCE_DIR}/console/decimal.cpp)
+  set(msnedit_new_mission_gen_command $<TARGET_FILE:msnedit_new_mission_gen>)
+  set(msnedit_new_mission_gen_depends msnedit_new_mission_gen)
+endif()
+
 if(NOT MSNEDIT_TOOLS_ONLY)
   include(${CMAKE_CURRENT_LIST_DIR}/backend.cmake)
 endif()

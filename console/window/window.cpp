@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "console/backend.h"
@@ -24,6 +26,7 @@
 #include "console/pc_keys.h"
 #include "console/process.h"
 #include "console/window/events.h"
+#include "console/window/file_dialog.h"
 #include "console/window/framebuffer.h"
 #include "console/window/question.h"
 #include "console/window/window_manager.h"
@@ -92,6 +95,7 @@ std::function<void(KeyWait)> onWait;  // the tests' hook: set before an open, ke
 std::mutex openLock;  // guards sdlReady against the wake-up thread
 bool sdlReady = false;
 Uint32 wakeEvent = 0;
+Uint32 dialogEvent = 0;  // a file dialog is over
 
 void* passWakeUps(void*) {
     for (;;) {
@@ -415,6 +419,26 @@ HostEvent keyEvent(const std::string& key) {
     return event;
 }
 
+// Ctrl+O and Ctrl+Shift+S, the desktop's Open and Save As.
+std::optional<FileDialogKind> dialogKey(const SDL_Keysym& keysym) {
+    Uint16 mod = keysym.mod;
+    if (!(mod & KMOD_CTRL) || (mod & (KMOD_ALT | KMOD_GUI))) return std::nullopt;
+    bool shift = mod & KMOD_SHIFT;
+    if (keysym.sym == SDLK_o && !shift) return FileDialogKind::open;
+    if (keysym.sym == SDLK_s && shift) return FileDialogKind::saveAs;
+    return std::nullopt;
+}
+
+// The system's dialog; where there is none, the typed entry of F1 or F3.
+void startFileDialog(FileDialogKind kind) {
+    std::string why;
+    if (fileDialogStart(kind, win.window, titleText(documentName()), dialogEvent, why) || why.empty()) return;
+    bool open = kind == FileDialogKind::open;
+    std::fprintf(stderr, "msnedit: %s: %s takes the name typed, as %s\n", why.c_str(), open ? "Ctrl+O" : "Ctrl+Shift+S",
+                 open ? "F1" : "F3");
+    win.typedKeys.push_back(extendedKey(open ? 0x3B : 0x3D));
+}
+
 // What an event means to the console: true with the event to hand over.
 bool translate(const SDL_Event& sdl, HostEvent& event) {
     bool afterCtrlOrAlt = win.dropText;
@@ -424,6 +448,11 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         if (win.entryWaits && isPasteKey(sdl.key.keysym)) {
             win.dropText = true;
             paste(SDL_GetClipboardText());
+            return false;
+        }
+        if (auto kind = dialogKey(sdl.key.keysym); kind && !win.entryWaits) {
+            win.dropText = true;
+            if (!sdl.key.repeat) startFileDialog(*kind);
             return false;
         }
         KeyPress press = decodeKeyDown(sdl.key.keysym);
@@ -492,7 +521,16 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
         if (win.renderer) makeTexture();
         return false;
     case SDL_RENDER_TARGETS_RESET: win.redrawDue = true; return false;
-    default: return false;  // our wake-up among them: the signal is seen at the loop's top
+    default:
+        if (sdl.type == dialogEvent) {
+            FileDialogKind kind;
+            std::string path;
+            if (!fileDialogTake(kind, path) || path.empty()) return false;
+            event.kind = kind == FileDialogKind::open ? HostEvent::fileDropped : HostEvent::saveAsChosen;
+            event.key = path;
+            return true;
+        }
+        return false;  // our wake-up among them: the signal is seen at the loop's top
     }
 }
 
@@ -532,7 +570,8 @@ void backendOpen() {
         processStop();
         throw ProgramEnd{1, noDisplayMessage()};
     }
-    wakeEvent = SDL_RegisterEvents(1);
+    wakeEvent = SDL_RegisterEvents(2);
+    dialogEvent = wakeEvent + 1;
     SDL_Rect room = createHiddenWindow();
     if (!win.window) fail("cannot open a window");
     // Measured on X (Xvfb) and under wine, a key's frame through the
@@ -577,6 +616,7 @@ void backendClose() {
             return;
         }
     }
+    fileDialogEnd();
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     if (win.window) SDL_DestroyWindow(win.window);

@@ -112,6 +112,8 @@ check_package() {
   while IFS= read -r -d '' f; do
     [[ "$f" == *.gz ]] || { fail "$name: manual page ${f#"$root"} is not gzipped"; continue; }
     gzip -dc "$f" >"$scratch/page"
+    grep -q '@[A-Z_]*@' "$scratch/page" && fail "${f#"$root"}: a placeholder is left: $(grep -o '@[A-Z_]*@' "$scratch/page" | head -1)"
+    [ "$(grep -c '^\.TH' "$scratch/page")" = 1 ] || fail "${f#"$root"}: not one .TH header"
     if command -v groff >/dev/null; then
       warnings="$(groff -ww -man -Tutf8 "$scratch/page" 2>&1 >/dev/null)"
       [ -z "$warnings" ] || fail "${f#"$root"}: groff -ww warns: $warnings"
@@ -236,6 +238,11 @@ echo "== manual page"
   fail "the manual page's header does not name version $version"
 command -v groff >/dev/null || command -v mandoc >/dev/null ||
   fail "neither groff nor mandoc is installed: the manual page is unchecked"
+# The terminal's page says which terminal types report the mouse.
+gzip -dc "$man" | grep -q 'vt100' && gzip -dc "$man" | grep -q 'xterm\\-256color' ||
+  fail "the manual page does not say which terminal types report the mouse"
+# The source is a template, never a page that reads as one by itself.
+[ ! -e "$(dirname "$0")/../../doc/msnedit.1" ] || fail "doc/msnedit.1 is a page with placeholders; the source is msnedit.1.in"
 
 # The window's package, where the build made one: its menu entry, the MIME
 # type of mission files that the entry opens, an icon at every menu size,
@@ -267,12 +274,50 @@ if [ -f "$wdeb" ]; then
   else
     fail "update-mime-database is not installed: the MIME file is unchecked"
   fi
+  # A mission file's icon as a file manager finds it: the type that
+  # xdg-mime gives a mission file (through the shared MIME database, as
+  # GNOME's does), and that type's icon in the hicolor theme as GTK looks it
+  # up, among the package's files (the theme's index is the system's).
+  if command -v xdg-mime >/dev/null && command -v gio >/dev/null && /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null; then
+    mkdir -p "$scratch/files"
+    printf 'name = M\r\nnum_levels = 0\r\n' >"$scratch/files/Some.MSN"
+    found="$(XDG_DATA_HOME="$scratch/nothing" XDG_DATA_DIRS="$scratch" XDG_CURRENT_DESKTOP=GNOME \
+             xdg-mime query filetype "$scratch/files/Some.MSN")"
+    [ "$found" = "$type" ] || fail "xdg-mime gives a mission file the type '$found', not $type"
+    icon_name="$(grep "^$type:" "$scratch/mime/icons" | cut -d: -f2)"
+    [ "$icon_name" = "${type/\//-}" ] || fail "the MIME file names the icon '$icon_name'"
+    for size in 16 24 32 48 64 128 256; do
+      looked_up="$(XDG_DATA_HOME="$scratch/nothing" XDG_DATA_DIRS="$scratch" \
+                   /usr/bin/python3 - "$wroot/usr/share/icons" "$type" "$size" <<'LOOKUP'
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gio, Gtk
+theme = Gtk.IconTheme()
+# The theme's index is the system's (hicolor-icon-theme), its files the package's.
+theme.set_search_path([sys.argv[1], "/usr/share/icons"])
+theme.set_custom_theme("hicolor")
+info = theme.lookup_by_gicon(Gio.content_type_get_icon(sys.argv[2]), int(sys.argv[3]), Gtk.IconLookupFlags.FORCE_SIZE)
+print(info.get_filename() if info else "")
+LOOKUP
+)"
+      [ "$looked_up" = "$wroot/usr/share/icons/hicolor/${size}x${size}/mimetypes/$icon_name.png" ] ||
+        fail "the $size-pixel icon of $type: GTK finds '$looked_up'"
+    done
+  else
+    fail "xdg-mime, gio or GTK's introspection is not installed: the mission file's icon is unchecked"
+  fi
   for size in 16 24 32 48 64 128 256; do
     icon="$wroot/usr/share/icons/hicolor/${size}x${size}/apps/msnedit-window.png"
     [ -f "$icon" ] || { fail "no icon of $size pixels"; continue; }
     read -r w h < <(od -An -tu1 -j16 -N8 "$icon" | awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
     [ "$w x $h" = "$size x $size" ] || fail "the $size-pixel icon is $w x $h"
   done
+  # Each package suggests the other: the same editor, in a terminal or a window.
+  [ "$(dpkg-deb -f "$wdeb" Suggests)" = msnedit ] || fail "msnedit-window suggests '$(dpkg-deb -f "$wdeb" Suggests)'"
+  [ "$(dpkg-deb -f "$deb" Suggests)" = msnedit-window ] || fail "msnedit suggests '$(dpkg-deb -f "$deb" Suggests)'"
+  dpkg-deb -f "$wdeb" Description | grep -q "same mission file editor as msnedit" ||
+    fail "the window's description does not say it is the same editor"
   wman="$wroot/usr/share/man/man1/msnedit-window.1.gz"
   for section in KEYS MOUSE FILES "EXIT STATUS" EXAMPLES CAVEATS; do
     gzip -dc "$wman" | grep -qx "\.SH \"*$section\"*" || fail "the window's manual page lacks $section"

@@ -1,11 +1,16 @@
-# The installer under wine, in a real X server: installed silently (/S), it
-# puts the program under Program Files with a Start menu entry and the .msn
-# association; a mission in another folder opened through that association
+# The installer under wine, in a real X server: installed silently (/S), for
+# every user (/AllUsers) it puts the program under Program Files with a
+# Start menu entry, the .msn association and Explorer's New > Mission under
+# HKLM; for the current user (/CurrentUser) under
+# %LOCALAPPDATA%\Programs with the same under HKCU and none under HKLM. In
+# both, a mission in another folder opened through that association
 # (as a double-click does; the folder's name in any letters) starts the
-# installed program in the mission's folder, whose levels its catalogue
-# lists and where F2 saves; the Start
+# installed program in the mission's
+# folder, whose levels its catalogue lists and where F2 saves; the Start
 # menu entry starts it in the user's Documents, where it saves; the silent
 # uninstaller leaves neither the folder, the entry nor the registry keys.
+# Interactively, the first page offers the choice and the last one offers to
+# start the editor.
 # Usage: bash installer_test.sh BUILD_DIR (after its package target)
 set -euo pipefail
 
@@ -16,8 +21,7 @@ source "$source_dir/tools/xvfb.sh"
 installers=("$build"/msnedit-window-*-windows-x64-setup.exe)
 installer=${installers[0]}
 drive_c="$build/wine/drive_c"
-install_dir="$drive_c/Program Files/msnedit"
-menu_entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
+user_dir="$drive_c/users/$(id -un)"
 scratch=$(mktemp -d)
 editor_pid=""
 cleanup() {
@@ -53,16 +57,29 @@ wait_window() {
     done
 }
 
-xvfb_start "$scratch" || fail "no X server"
-"${wine_run[@]}" --stop
-"${wine_run[@]}" --start
-# What an earlier run that failed half-way left.
+# installed SCOPE (AllUsers or CurrentUser): the whole round, as above.
+installed() {
+scope=$1
+if [ "$scope" = AllUsers ]; then
+    root=HKLM other_root=HKCU
+    install_dir="$drive_c/Program Files/msnedit"
+    windows_dir='C:\Program Files\msnedit'
+    menu_entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
+else
+    root=HKCU other_root=HKLM
+    install_dir="$user_dir/AppData/Local/Programs/msnedit"
+    windows_dir="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\msnedit"
+    menu_entry="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/msnedit/msnedit.lnk"
+fi
+# What an earlier run that failed half-way left, for either scope.
 rm -rf "$install_dir" "$(dirname "$menu_entry")"
-for key in 'HKLM\Software\msnedit' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit'; do
-    WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg delete "$key" /f >/dev/null 2>&1 || true
+for hive in HKLM HKCU; do
+    for key in msnedit Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit Classes\\.msn Classes\\msnedit.mission; do
+        WINEPREFIX="$build/wine" WINEDEBUG=-all wine reg delete "$hive\\Software\\$key" /f >/dev/null 2>&1 || true
+    done
 done
 
-"${wine_run[@]}" "$installer" /S || fail "the installer failed"
+"${wine_run[@]}" "$installer" /S "/$scope" || fail "the installer failed"
 for file in msnedit-window.exe Uninstall.exe README.md LICENSE notices/SDL2-LICENSE.txt notices/font-copyright \
     notices/mingw-w64-copyright notices/gcc-runtime-copyright; do
     [ -f "$install_dir/$file" ] || fail "not installed: $file"
@@ -70,14 +87,27 @@ done
 [ -f "$menu_entry" ] || fail "no Start menu entry"
 # The entry starts in the user's Documents, not in Program Files.
 strings -el "$menu_entry" | grep -qx '%USERPROFILE%\\Documents' || fail "the Start menu entry starts in: $(strings -el "$menu_entry")"
-[[ "$(reg 'HKLM\Software\Classes\.msn' /ve)" == *msnedit.mission* ]] || fail "no .msn association"
-[[ "$(reg 'HKLM\Software\Classes\msnedit.mission\shell\open\command' /ve)" == *'C:\Program Files\msnedit\msnedit-window.exe" "%1"'* ]] ||
-    fail "open command: $(reg 'HKLM\Software\Classes\msnedit.mission\shell\open\command' /ve)"
-[[ "$(reg 'HKLM\Software\Classes\msnedit.mission\DefaultIcon' /ve)" == *'msnedit-window.exe,0'* ]] || fail "no icon"
+[[ "$(reg "$root\\Software\\Classes\\.msn" /ve)" == *msnedit.mission* ]] || fail "no .msn association"
+[[ "$(reg "$root\\Software\\Classes\\msnedit.mission\\shell\\open\\command" /ve)" == *"$windows_dir\\msnedit-window.exe\" \"%1\""* ]] ||
+    fail "open command: $(reg "$root\\Software\\Classes\\msnedit.mission\\shell\\open\\command" /ve)"
+[[ "$(reg "$root\\Software\\Classes\\msnedit.mission\\DefaultIcon" /ve)" == *'msnedit-window.exe,0'* ]] || fail "no icon"
+reg "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit" /v UninstallString >/dev/null ||
+    fail "no uninstall entry under $root"
+for key in 'Software\Classes\.msn' 'Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit' 'Software\msnedit'; do
+    ! reg "$other_root\\$key" >/dev/null || fail "installed for $scope, yet $other_root\\$key is there"
+done
+# Explorer's New > Mission: a copy of a new mission as the editor saves one.
+[[ "$(reg "$root\\Software\\Classes\\msnedit.mission" /ve)" == *"REG_SZ    Mission"* ]] || fail "the type's name: $(reg "$root\\Software\\Classes\\msnedit.mission" /ve)"
+[[ "$(reg "$root\\Software\\Classes\\.msn\\ShellNew" /v FileName)" == *"$windows_dir\\ShellNew\\mission.msn"* ]] ||
+    fail "no ShellNew: $(reg "$root\\Software\\Classes\\.msn\\ShellNew" /v FileName)"
+printf 'name = Welcome to Vornacle by Pelmora v1.1.\r\ntype = Normal\r\nnum_levels = 0\r\n;This MSN file was created using Vornacle by Pelmora (missions@example.org) v1.1\r\n' >new.expected
+cmp "$install_dir/ShellNew/mission.msn" new.expected || fail "the new mission: $(od -c "$install_dir/ShellNew/mission.msn")"
+rm new.expected
 
 # A mission without levels in a folder of its own, opened from elsewhere:
 # the folder's name in letters of code page 437 or not (Cyrillic, Greek,
 # Japanese), which the program takes as Windows spells it.
+rm -rf elsewhere campaign Миссии Αποστολές ミッション
 mkdir elsewhere
 for folder in campaign Миссии Αποστολές ミッション; do
     mkdir "$folder"
@@ -85,11 +115,19 @@ for folder in campaign Миссии Αποστολές ミッション; do
     printf 'x' >"$folder/beta.rdl"
     printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >"$folder/campaign.msn"
     cd elsewhere
-    LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/$folder/campaign.msn" 2>../stderr ||
-        fail "$folder: start: $(cat ../stderr)"
+    if [ "$scope" = AllUsers ]; then
+        LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/$folder/campaign.msn" 2>../stderr ||
+            fail "$folder: start: $(cat ../stderr)"
+    else
+        # wine 8 does not merge HKCU's classes into HKCR as Windows does, so
+        # its shell finds no association of the user's own: the registered
+        # command is run as the shell would run it.
+        LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine "$install_dir/msnedit-window.exe" \
+            "Z:$(tr / '\\' <<<"$scratch/$folder/campaign.msn")" 2>../stderr &
+    fi
     wait_window
     [ -n "$window" ] || fail "$folder: no window"
-    editor_pid=$(pgrep -f 'Program Files/msnedit/msnedit-window.exe' | head -1 || true)
+    editor_pid=$(pgrep -f 'msnedit/msnedit-window.exe' | head -1 || true)
     name=$(xdotool getwindowname "$window")
     [ "$name" = "CAMPAIGN.msn - msnedit" ] || fail "$folder: title '$name'"
     xdotool windowfocus "$window"
@@ -143,7 +181,7 @@ left() {
     [ -e "$install_dir" ] && echo "the folder: $(find "$install_dir")"
     [ -e "$(dirname "$menu_entry")" ] && echo "the Start menu entry"
     for key in 'HKLM\Software\Classes\.msn' 'HKLM\Software\Classes\msnedit.mission' 'HKCR\.msn' \
-        'HKLM\Software\msnedit' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit'; do
+        "$root\\Software\\msnedit" "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit"; do
         reg "$key" >/dev/null && echo "the registry key $key"
     done
     return 0
@@ -157,4 +195,90 @@ for _ in $(seq 10); do
     sleep 0.2
 done
 [ -z "$(left)" ] || fail "the uninstaller left $(left)"
+echo "$scope: installed, used and removed"
+}
+
+xvfb_start "$scratch" || fail "no X server"
+"${wine_run[@]}" --stop
+"${wine_run[@]}" --start
+[ "${MSNEDIT_SCOPE:-}" = CurrentUser ] || installed AllUsers
+installed CurrentUser
+
+# Interactively: "Only me" on the first page (Alt+M), Return through the
+# pages (each waited for: the window's picture changes); the installed
+# files go to the user's own programs folder, and Finish, with "Run
+# msnedit" ticked, starts the editor, which works in Documents.
+setup_shot() { xwd -id "$setup" -silent 2>/dev/null | convert xwd:- "$scratch/$1.png" 2>/dev/null; }
+# press KEYS: into the installer, then its next page is waited for.
+press() {
+    setup_shot before
+    xdotool key --window "$setup" "$@"
+    for _ in $(seq 100); do
+        setup_shot now
+        [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" != 0 ] && return 0
+        sleep 0.05
+    done
+    fail "the installer's page did not change after $*"
+}
+install_dir="$user_dir/AppData/Local/Programs/msnedit"
+documents="$user_dir/Documents"
+rm -f "$documents/None.msn"
+"${wine_run[@]}" "$installer" >/dev/null 2>&1 &
+setup_pid=$!
+setup=""
+for _ in $(seq 300); do
+    setup=$(xdotool search --name '^msnedit Setup$' 2>/dev/null | head -1 || true)
+    [ -n "$setup" ] && break
+    sleep 0.05
+done
+[ -n "$setup" ] || fail "no installer window"
+# Its first page drawn: two shots alike.
+for _ in $(seq 100); do
+    setup_shot before
+    sleep 0.1
+    setup_shot now
+    [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" = 0 ] && break
+done
+xdotool windowfocus "$setup"
+press alt+m Return  # for me only; the welcome page
+press Return        # the licence
+press Return        # the folder
+press Return        # the Start menu folder
+xdotool key --window "$setup" Return  # install
+for _ in $(seq 200); do
+    reg 'HKCU\Software\Classes\.msn\ShellNew' >/dev/null && break
+    sleep 0.1
+done
+[ -f "$install_dir/msnedit-window.exe" ] || fail "Only me installed elsewhere: $(ls "$user_dir/AppData/Local/Programs" 2>&1)"
+# The finish page comes once the files are in: Finish, until the editor shows.
+window=""
+for _ in $(seq 20); do
+    xdotool search --name '^msnedit Setup' >/dev/null 2>&1 && xdotool key --window "$setup" Return 2>/dev/null
+    for _ in $(seq 20); do
+        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break 2
+        sleep 0.05
+    done
+done
+[ -n "$window" ] || fail "Finish started no editor"
+wait "$setup_pid" || true
+xdotool windowfocus "$window"
+xdotool key --window "$window" F2
+for _ in $(seq 100); do
+    [ -f "$documents/None.msn" ] && break
+    sleep 0.05
+done
+[ -f "$documents/None.msn" ] || fail "the editor started by Finish saved elsewhere: $(ls "$install_dir")"
+rm "$documents/None.msn"
+xdotool key --window "$window" q
+for _ in $(seq 200); do
+    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
+    sleep 0.05
+done
+"${wine_run[@]}" "$install_dir/Uninstall.exe" /S || fail "the uninstaller failed"
+for _ in $(seq 200); do
+    [ -e "$install_dir" ] || break
+    sleep 0.1
+done
+[ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir"
 echo "installer test passed"

@@ -5,7 +5,9 @@
 # started from a console, it writes its output there; Q
 # ends it with status 0, a console's Ctrl+C with 130, the end of the session
 # with 129 (also after an end called off), and the close button's message with 0 where the Linux build's
-# tool for it is at hand.
+# tool for it is at hand. Ctrl+O and Ctrl+Shift+S show wine's common item
+# dialogs and load or save what they choose; started with no mission in its
+# own folder, the program works in Documents.
 # Usage: bash window_test.sh BUILD_DIR
 # With MSNEDIT_LINUX_BUILD naming a Linux build, its msnedit_expected_frame
 # draws the expected picture; otherwise the Windows build's does, under wine.
@@ -197,6 +199,97 @@ WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
 finish 129
 grep -qi '^type = anarchy' DEMO.save.1.msn || fail "the real end's recovery file: $(ls; cat DEMO.save.1.msn 2>&1)"
 rm DEMO.save.msn DEMO.save.1.msn
+
+# Ctrl+O and Ctrl+Shift+S: wine's common item dialogs, on a thread of
+# their own while the window goes on drawing. Open loads the chosen mission
+# in its folder; Save As saves where it is told and works there.
+mkdir -p ../other ../third
+printf 'x' >../other/zeta.rdl
+printf 'name = Other\r\ntype = normal\r\nnum_levels = 1\r\nzeta.rdl\r\n' >../other/Other.msn
+winpath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+# dialog TITLE: its window, once shown, with the keys.
+dialog() {
+    local id=""
+    for _ in $(seq 300); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && break
+        sleep 0.05
+    done
+    [ -n "$id" ] || fail "no dialog '$1': $(cat ../stderr)"
+    for _ in $(seq 100); do
+        xdotool windowfocus "$id" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
+        sleep 0.05
+    done
+    dialog_window=$id
+}
+# gone: the dialog is over, the window has the keys again.
+gone() {
+    for _ in $(seq 200); do
+        xdotool search --name "^$1\$" >/dev/null 2>&1 || break
+        sleep 0.05
+    done
+    xdotool windowfocus "$window"
+}
+title_is() {
+    for _ in $(seq 200); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "title '$(xdotool getwindowname "$window")', expected '$1'"
+}
+start demo
+xdotool key --window "$window" ctrl+o
+dialog "Open mission"
+[ -n "${MSNEDIT_SHOTS:-}" ] && xwd -id "$dialog_window" -silent | convert xwd:- "$MSNEDIT_SHOTS/wine-open.png"
+xdotool type --delay 10 "$(winpath ../other/Other.msn)"
+xdotool key Return
+gone "Open mission"
+title_is "Other.msn - msnedit"
+xdotool key --window "$window" Tab Down Return
+title_is "*Other.msn - msnedit"
+xdotool key --window "$window" ctrl+shift+s
+dialog "Save mission as"
+[ -n "${MSNEDIT_SHOTS:-}" ] && xwd -id "$dialog_window" -silent | convert xwd:- "$MSNEDIT_SHOTS/wine-save.png"
+# The suggested name, typed over.
+xdotool key End shift+Home
+xdotool type --delay 10 "$(winpath ../third)\\Copy"
+xdotool key Return
+gone "Save mission as"
+title_is "Copy.msn - msnedit"
+[ "$(tr -d '\r' <../third/Copy.msn | grep -cx zeta.rdl)" = 2 ] || fail "Save As wrote: $(cat ../third/Copy.msn 2>&1)"
+# It works there now: F2 saves there again.
+xdotool key --window "$window" t F2
+for _ in $(seq 100); do
+    tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' && break
+    sleep 0.05
+done
+tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' || fail "F2 after Save As: $(ls ../third)"
+xdotool key --window "$window" q
+finish 0
+
+# Started with no mission in its own folder (as from where it is
+# installed), it works in the user's Documents: F2 saves there.
+documents=$(echo "$build"/wine/drive_c/users/"$(id -un)"/Documents)
+rm -f "$documents/None.msn"
+(cd "$build" && exec "${wine_run[@]}" "$build/msnedit-window.exe" 2>"$scratch/stderr") &
+editor_pid=$!
+for _ in $(seq 300); do
+    window=$(xdotool search --name "^None.msn - msnedit$" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+done
+[ -n "$window" ] || fail "no window from the program's folder: $(cat "$scratch/stderr")"
+xdotool windowfocus "$window"
+xdotool key --window "$window" F2
+for _ in $(seq 100); do
+    [ -f "$documents/None.msn" ] && break
+    sleep 0.05
+done
+[ -f "$documents/None.msn" ] || fail "started in its own folder, F2 saved elsewhere: $(ls "$build"/*.msn "$documents" 2>&1)"
+rm "$documents/None.msn"
+xdotool key --window "$window" q
+finish 0
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start

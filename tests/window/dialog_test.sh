@@ -1,0 +1,251 @@
+# The window's Open (Ctrl+O) and Save As (Ctrl+Shift+S) with the desktop's
+# dialog (zenity, driven as a user would with xdotool) in a real X server:
+# the chosen mission is loaded in its folder, after the question when there
+# are unsaved changes; Save As writes the chosen file and the editor works
+# in its folder; while a dialog is shown the window's loop goes on (SIGTERM
+# ends it with its recovery file, and the dialog goes too); without a
+# dialog program the keys take the typed name as F1 and F3 do, with a line
+# on stderr.
+# Usage: bash dialog_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(realpath "$1")
+source=$(realpath "$2")
+source "$source/tools/xvfb.sh"
+scratch=$(mktemp -d)
+editor_pid=""
+cleanup() {
+    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
+    # Only this test's dialogs: they start in its folders.
+    for pid in $(dialogs); do kill -KILL "$pid" 2>/dev/null || true; done
+    xvfb_stop
+    cd /
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+export XDG_STATE_HOME="$scratch/state" HOME="$scratch"
+dialogs() { pgrep -f -- "--filename=$scratch/" || true; }
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+xvfb_start "$scratch" || fail "no X server"
+
+# start [NAME=VALUE...]: the window on demo, in the background, until it
+# shows, with these in its environment.
+start() {
+    rm -f "$scratch/stderr"
+    env "$@" "$build/msnedit-window" demo 2>"$scratch/stderr" &
+    editor_pid=$!
+    window=$(xvfb_window "$editor_pid" ' - msnedit$') || fail "no window: $(cat "$scratch/stderr")"
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+
+finish() {
+    xvfb_wait "$editor_pid" || fail "the program did not end"
+    editor_pid=""
+    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat "$scratch/stderr")"
+}
+
+title_is() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "title '$(xdotool getwindowname "$window")', expected '$1'"
+}
+
+# dialog TITLE: the dialog's window, once it shows, focused.
+dialog() {
+    local id=""
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && break
+        sleep 0.05
+    done
+    [ -n "$id" ] || fail "no dialog '$1'; stderr: $(cat "$scratch/stderr")"
+    dialog_window=$id
+    # GTK takes keys once its window is mapped and focused.
+    for _ in $(seq 100); do
+        xdotool windowfocus "$id" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+        sleep 0.05
+    done
+    fail "the dialog '$1' takes no focus"
+}
+
+# choose PATH: typed into the dialog's location, then Return.
+choose() {
+    xdotool key --window "$dialog_window" ctrl+l
+    sleep 0.2
+    xdotool key --window "$dialog_window" ctrl+a
+    xdotool type --window "$dialog_window" --delay 10 "$1"
+    sleep 0.2
+    xdotool key --window "$dialog_window" Return
+    # A Return that a loaded GTK took before the typed text is pressed again.
+    for _ in $(seq 5); do
+        gone_within 60 && break
+        xdotool key --window "$dialog_window" Return 2>/dev/null || true
+    done
+    dialog_gone
+}
+
+# gone_within N: the dialog's program has ended within N twentieths of a second.
+gone_within() {
+    for _ in $(seq "$1"); do
+        [ -z "$(dialogs)" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# dialog_gone: the dialog is over, and the editor has the keys again (no
+# window manager gives them back).
+dialog_gone() {
+    gone_within 300 || fail "the dialog stays: $(xdotool getwindowname "$dialog_window" 2>&1)"
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+
+shot() { xwd -id "$window" -silent | convert xwd:- "$1"; }
+
+# asking: the question is over the picture (it differs from before.png).
+asking() {
+    for _ in $(seq 50); do
+        shot "$scratch/now.png"
+        if [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" != 0 ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no question over the picture"
+}
+
+works_in() {
+    for _ in $(seq 100); do
+        [ "$(readlink "/proc/$editor_pid/cwd")" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "works in $(readlink "/proc/$editor_pid/cwd"), not $1"
+}
+
+mkdir "$scratch/home" "$scratch/other" "$scratch/third"
+cd "$scratch/home"
+printf 'x' >alpha.rdl
+printf 'x' >"$scratch/other/zeta.rdl"
+printf 'name = Other\r\ntype = normal\r\nnum_levels = 1\r\nzeta.rdl\r\n' >"$scratch/other/Other.msn"
+
+# ---- Ctrl+O: the chosen mission, in its folder.
+start
+xdotool key --window "$window" ctrl+o
+dialog "Open mission"
+choose "$scratch/other/Other.msn"
+title_is "Other.msn - msnedit"
+works_in "$scratch/other"
+# Its catalogue: zeta first; Tab, Down (slot 2), Enter places it; F2 saves there.
+xdotool key --window "$window" Tab Down Return F2
+for _ in $(seq 100); do
+    [ "$(tr -d '\r' <"$scratch/other/Other.msn" | grep -cx 'zeta.rdl')" = 2 ] && break
+    sleep 0.05
+done
+[ "$(tr -d '\r' <"$scratch/other/Other.msn" | grep -cx 'zeta.rdl')" = 2 ] ||
+    fail "the catalogue of the mission's folder: $(cat "$scratch/other/Other.msn")"
+
+# ---- Ctrl+Shift+S: saved as the chosen file; the editor works there.
+xdotool key --window "$window" t
+title_is "*Other.msn - msnedit"
+xdotool key --window "$window" ctrl+shift+s
+dialog "Save mission as"
+choose "$scratch/third/Copy.msn"
+title_is "Copy.msn - msnedit"
+works_in "$scratch/third"
+tr -d '\r' <"$scratch/third/Copy.msn" | grep -qx 'type = anarchy' || fail "Save As wrote: $(cat "$scratch/third/Copy.msn")"
+tr -d '\r' <"$scratch/other/Other.msn" | grep -qx 'type = normal' || fail "Save As changed the old file"
+# A cancelled dialog changes nothing.
+xdotool key --window "$window" ctrl+shift+s
+dialog "Save mission as"
+xdotool key --window "$dialog_window" Escape
+dialog_gone
+title_is "Copy.msn - msnedit"
+
+# ---- Ctrl+O with unsaved changes: the question first; Cancel keeps them.
+xdotool key --window "$window" t
+title_is "*Copy.msn - msnedit"
+sleep 0.3
+shot "$scratch/before.png"
+xdotool key --window "$window" ctrl+o
+dialog "Open mission"
+choose "$scratch/other/Other.msn"
+asking
+# SDL takes keys a moment after the window has the focus again: the
+# answer is pressed until the question is seen to go (the editor does
+# nothing with Escape).
+for _ in $(seq 20); do
+    xdotool key --window "$window" Escape
+    sleep 0.2
+    shot "$scratch/now.png"
+    [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" = 0 ] && break
+done
+[ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" = 0 ] || fail "Cancel: the picture differs"
+title_is "*Copy.msn - msnedit"
+# Don't Save: the chosen one is loaded.
+xdotool key --window "$window" ctrl+o
+dialog "Open mission"
+choose "$scratch/other/Other.msn"
+asking
+for _ in $(seq 20); do
+    xdotool key --window "$window" d
+    sleep 0.2
+    [ "$(xdotool getwindowname "$window")" = "Other.msn - msnedit" ] && break
+done
+title_is "Other.msn - msnedit"
+works_in "$scratch/other"
+
+# ---- The loop goes on while a dialog is shown: SIGTERM ends the editor
+# with its recovery file, and the dialog goes with it.
+xdotool key --window "$window" t
+title_is "*Other.msn - msnedit"
+xdotool key --window "$window" ctrl+o
+dialog "Open mission"
+kill -TERM "$editor_pid"
+finish 143
+[ -f "$scratch/other/Other.save.msn" ] || fail "no recovery file: $(ls "$scratch/other")"
+for _ in $(seq 100); do
+    [ -z "$(dialogs)" ] && break
+    sleep 0.05
+done
+[ -z "$(dialogs)" ] || fail "the dialog outlived the editor"
+rm "$scratch/other/Other.save.msn"
+
+# ---- Without a dialog program: the typed entry of F1 and F3. A name in
+# another folder works there, as a drop.
+cd "$scratch/home"
+start PATH=/nonexistent
+xdotool key --window "$window" ctrl+o
+# (relative: a letter of the scratch folder's random name typed as a
+# command, should the entry come late, could be Q)
+xdotool type --window "$window" --delay 10 "../other/Other"
+xdotool key --window "$window" Return
+title_is "Other.msn - msnedit"
+works_in "$scratch/other"
+xdotool key --window "$window" ctrl+shift+s
+xdotool type --window "$window" --delay 10 "typed"
+xdotool key --window "$window" Return
+for _ in $(seq 100); do
+    [ -f "$scratch/other/typed.msn" ] && break
+    sleep 0.05
+done
+[ -f "$scratch/other/typed.msn" ] || fail "Ctrl+Shift+S without a dialog saved nothing: $(ls "$scratch/other")"
+# Q until it ends: under load an X server's synthetic key can go astray.
+for _ in $(seq 20); do
+    kill -0 "$editor_pid" 2>/dev/null || break
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key --window "$window" q 2>/dev/null || true
+    sleep 0.2
+done
+finish 0
+grep -q "no file dialog here.*Ctrl+O takes the name typed, as F1" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
+grep -q "Ctrl+Shift+S takes the name typed, as F3" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
+
+echo "dialog test passed"
