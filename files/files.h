@@ -206,6 +206,12 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
 // beside it and in the state folder, as messages show them (shownPath).
 // Only the save that makes a copy removes it.
 std::vector<std::string> previousContentCopies(const std::string& path);
+// The temporary files of saves of that name cut short while the name named
+// no file (a new file's first save): the bytes that the save was writing,
+// whole or not, beside where the file would be. Only while the name names
+// nothing; the sweep removes them once it names a file again. On POSIX
+// systems none are kept: such a save leaves the name as it was, with no file.
+std::vector<std::string> unfinishedSaves(const std::string& path);
 // Removes the temporary files of saves that ended without removing them,
 // beside the file that the name names and in the state folder: a temporary
 // file that no running save holds locked.

@@ -1013,6 +1013,8 @@ std::vector<std::string> previousContentCopies(const std::string& name) {
     return copies;
 }
 
+std::vector<std::string> unfinishedSaves(const std::string&) { return {}; }
+
 void removeStaleTemporaryFiles(const std::string& name) {
     std::string path;
     if (!systemName(name, path)) return;

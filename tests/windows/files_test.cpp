@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +199,48 @@ TEST(WindowsFiles, SavesReplaceTheFileAsItIs) {
         ASSERT_EQ(saveTextFile(c.path, "second\r\n"), "");
         EXPECT_EQ(readFile(c.onDisk), "second\r\n");
     }
+}
+
+// What a replaced file was beyond its bytes, as the system shows it: its
+// access list (here one of its own, not inherited) and its attributes, the
+// same after the save as before. (Its creation time is given too, which
+// wine cannot set: it has none of its own on Linux.)
+TEST(WindowsFiles, AReplacedFileKeepsItsAccessListAndAttributes) {
+    ScratchDir dir;
+    writeFile("m.msn", "old\r\n");
+    PSECURITY_DESCRIPTOR own = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &own, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    GetSecurityDescriptorDacl(own, &present, &list, &defaulted);
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(L"m.msn"), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    list, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(own);
+    setAttributes("m.msn", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    auto accessList = [] {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        wchar_t* text = nullptr;
+        if (GetNamedSecurityInfoW(L"m.msn", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                  &descriptor) == ERROR_SUCCESS)
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                 &text, nullptr);
+        std::wstring shown = text ? text : L"(none)";
+        LocalFree(text);
+        LocalFree(descriptor);
+        return shown;
+    };
+    std::wstring listBefore = accessList();
+    ULONGLONG indexBefore = fileIndex("m.msn");
+    ASSERT_EQ(saveTextFile("m.msn", "new\r\n"), "");
+    EXPECT_NE(fileIndex("m.msn"), indexBefore) << "not replaced, so nothing to keep";
+    EXPECT_EQ(readFile("m.msn"), "new\r\n");
+    EXPECT_EQ(accessList(), listBefore);
+    EXPECT_EQ(GetFileAttributesW(L"m.msn") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 }
 
 // A file of two names takes the bytes in place: both names see them.
