@@ -50,6 +50,10 @@ x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$build/msnedit-window
 grep -aq '<dpiAwareness[^>]*>PerMonitorV2' resources.bin || fail "the manifest asks for no DPI awareness"
 version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
 [[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
+# Its help is its own: no terminal, no manual page, the README beside it.
+help=$("${wine_run[@]}" "$build/msnedit-window.exe" --help | tr -d '\r') || fail "--help failed"
+[[ "$help" == "Usage: msnedit-window ["* && "$help" == *README.md* ]] || fail "--help printed: $help"
+[[ "$help" != *terminal* && "$help" != *"man msnedit"* ]] || fail "--help describes the terminal program: $help"
 status=0
 "${wine_run[@]}" "$build/msnedit-window.exe" --bogus 2>usage.txt || status=$?
 [ "$status" = 2 ] && grep -q "unrecognized option '--bogus'" usage.txt || fail "usage error: $status $(cat usage.txt)"
