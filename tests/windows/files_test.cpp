@@ -243,6 +243,28 @@ TEST(WindowsFiles, AReplacedFileKeepsItsAccessListAndAttributes) {
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 }
 
+// A path longer than the 260 characters of old: the program's manifest
+// declares it long-path aware, and the layer sets no limit of its own but
+// the 255 characters of each name.
+TEST(WindowsFiles, APathLongerThan260Characters) {
+    ScratchDir dir;
+    std::string folder = dir.path();
+    for (char letter : {'a', 'b', 'c'}) folder += "\\" + std::string(100, letter);
+    ASSERT_TRUE(makeDirectoryTree(folder));
+    const std::string path = folder + "\\Long.msn";
+    ASSERT_GT(path.size(), 260u);
+    ASSERT_EQ(saveTextFile(path, "name = far\r\n"), "");
+    EXPECT_EQ(findFileCaseBlind(folder + "\\LONG.MSN"), path);
+    EXPECT_EQ(linesOf(path), std::vector<std::string>{"name = far"});
+    ASSERT_EQ(saveTextFile(path, "name = again\r\n"), "");
+    EXPECT_EQ(linesOf(path), std::vector<std::string>{"name = again"});
+    ASSERT_TRUE(changeDirectory(folder));
+    EXPECT_EQ(currentDirectory(), folder);
+    EXPECT_EQ(findFirstFile("*.msn"), "Long.msn");
+    EXPECT_EQ(saveTextFile(folder + "\\" + std::string(256, 'n'), "x"), "Bad file name");
+    fs::current_path(dir.path());
+}
+
 // A file of two names takes the bytes in place: both names see them.
 TEST(WindowsFiles, AFileOfTwoNamesIsWrittenInPlace) {
     ScratchDir dir;

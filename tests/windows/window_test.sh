@@ -48,6 +48,7 @@ xvfb_start "$scratch" || fail "no X server"
 # scales no program's picture, so only the request can be checked here).
 x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$build/msnedit-window.exe" resources.bin
 grep -aq '<dpiAwareness[^>]*>PerMonitorV2' resources.bin || fail "the manifest asks for no DPI awareness"
+grep -aq '<longPathAware[^>]*>true' resources.bin || fail "the manifest declares no long paths"
 version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
 [[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
 # Its help is its own: no terminal, no manual page, the README beside it.
