@@ -316,33 +316,49 @@ bool isFolder(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string fileErrorMessage(int error) {
-    // The one error number of the C library's that callers pass (writeNewFile).
-    if (error == EEXIST) return "File exists";
-    switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return "Path not found";
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_NO_UNICODE_TRANSLATION: return "Bad file name";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return "Permission denied";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "Disk full";
-    default: break;
-    }
+namespace {
+
+// Windows' causes that the editor words itself; the rest as Windows words
+// them, in English.
+constexpr struct {
+    DWORD code;
+    const char* message;
+} windowsMessages[] = {
+    {ERROR_FILE_NOT_FOUND, "Path not found"},
+    {ERROR_PATH_NOT_FOUND, "Path not found"},
+    {ERROR_INVALID_DRIVE, "Path not found"},
+    {ERROR_BAD_NETPATH, "Path not found"},
+    {ERROR_BAD_NET_NAME, "Path not found"},
+    {ERROR_INVALID_NAME, "Bad file name"},
+    {ERROR_BAD_PATHNAME, "Bad file name"},
+    {ERROR_FILENAME_EXCED_RANGE, "Bad file name"},
+    {ERROR_DIRECTORY, "Bad file name"},
+    {ERROR_NO_UNICODE_TRANSLATION, "Bad file name"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_SHARING_VIOLATION, "Permission denied"},
+    {ERROR_LOCK_VIOLATION, "Permission denied"},
+    {ERROR_WRITE_PROTECT, "Permission denied"},
+    {ERROR_DISK_FULL, "Disk full"},
+    {ERROR_HANDLE_DISK_FULL, "Disk full"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+};
+
+}  // namespace
+
+FileError fileExistsError() { return ERROR_FILE_EXISTS; }
+FileError pathNotFoundError() { return ERROR_PATH_NOT_FOUND; }
+bool isFileExistsError(FileError error) {
+    return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
+}
+
+std::string fileErrorMessage(FileError error) {
+    for (const auto& known : windowsMessages)
+        if (known.code == error.code) return known.message;
     wchar_t* text = nullptr;
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error.code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message;
     for (DWORD i = 0; i < length; ++i) {
         auto ch = static_cast<char32_t>(text[i]);
@@ -351,7 +367,7 @@ std::string fileErrorMessage(int error) {
     }
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == ' ' || message.back() == '.')) message.pop_back();
-    return message.empty() ? "Error " + std::to_string(error) : message;
+    return message.empty() ? "Error " + std::to_string(error.code) : message;
 }
 
 // ---- Reading text files ----------------------------------------------------------
@@ -424,7 +440,7 @@ long long readNextChunk(TextInput& file) {
     if (!file.handle) return 0;
     DWORD error = 0;
     long long got = readChunk(file.handle, file.chunk.data(), file.chunk.size(), error);
-    if (got < 0) file.error = fileErrorMessage(static_cast<int>(error));
+    if (got < 0) file.error = fileErrorMessage(error);
     return got;
 }
 
@@ -453,7 +469,7 @@ std::string openTextFile(TextInput& file, const std::string& folder, const std::
     checkInterrupt();
     DWORD error = 0;
     HANDLE handle = openExisting(folder, path, GENERIC_READ, error);
-    if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(static_cast<int>(error));
+    if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(error);
     file.handle = handle;
     // A directory cannot be opened this way at all; a device can.
     file.regular = GetFileType(handle) == FILE_TYPE_DISK;
@@ -876,7 +892,7 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     setCrashRemoval(nullptr);
     if (error == changedOnDisk) return fileChanged;
     if (error == startAgain || error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return fileInUse;
-    if (error) return fileErrorMessage(static_cast<int>(error));
+    if (error) return fileErrorMessage(error);
     record.identity = identityOfPath(full);
     return "";
 }
@@ -1018,23 +1034,20 @@ std::string stateFolder() {
 
 // ---- New files and directories ------------------------------------------------
 
-int writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
+FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
     std::wstring wide, dir;
     if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
     if (!dir.empty() && !pathIsAbsolute(name))
         wide = (dir.back() == L'\\' || dir.back() == L'/' ? dir : dir + L'\\') + wide;
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : static_cast<int>(error);
-    }
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD error = writeAll(handle, bytes);
     if (!error && !FlushFileBuffers(handle)) error = GetLastError();
     if (!CloseHandle(handle) && !error) error = GetLastError();
     if (error) DeleteFileW(wide.c_str());
-    return static_cast<int>(error);
+    return error;
 }
 
 bool makeDirectoryTree(const std::string& folder) {

@@ -265,6 +265,21 @@ TEST(WindowsFiles, APathLongerThan260Characters) {
     fs::current_path(dir.path());
 }
 
+// Windows' own error codes, each with its message: none read as an errno
+// value of the same number (17 is ERROR_NOT_SAME_DEVICE here, EEXIST there;
+// 28 ERROR_OUT_OF_PAPER, ENOSPC).
+TEST(WindowsFiles, ErrorsAreWindowsOwn) {
+    EXPECT_EQ(fileErrorMessage(ERROR_DISK_FULL), "Disk full");
+    EXPECT_EQ(fileErrorMessage(ERROR_HANDLE_DISK_FULL), "Disk full");
+    EXPECT_EQ(fileErrorMessage(ERROR_FILE_EXISTS), "File exists");
+    EXPECT_EQ(fileErrorMessage(ERROR_PATH_NOT_FOUND), "Path not found");
+    EXPECT_EQ(fileErrorMessage(ERROR_ACCESS_DENIED), "Permission denied");
+    EXPECT_NE(fileErrorMessage(ERROR_NOT_SAME_DEVICE), "File exists");
+    EXPECT_FALSE(isFileExistsError(ERROR_NOT_SAME_DEVICE));
+    EXPECT_NE(fileErrorMessage(ERROR_OUT_OF_PAPER), "Disk full");
+    EXPECT_EQ(fileExistsError().code, static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
 // A file of two names takes the bytes in place: both names see them.
 TEST(WindowsFiles, AFileOfTwoNamesIsWrittenInPlace) {
     ScratchDir dir;
