@@ -804,7 +804,10 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
     };
     BY_HANDLE_FILE_INFORMATION info;
     bool oneLink = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
-    if (oneLink && !hasNamedStreams(target)) {
+    // A compressed or encrypted file is so by its own attributes, which no
+    // new file can be given by handle: in place, as a file with streams.
+    bool ownAttributes = attributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED);
+    if (oneLink && !ownAttributes && !hasNamedStreams(target)) {
         std::wstring temporary;
         HANDLE fresh = INVALID_HANDLE_VALUE;
         error = writeTemporary(directoryOf(target), nameOf(target), bytes, temporary, &fresh);
