@@ -198,15 +198,8 @@ function(msnedit_write_packages)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
     set(CPACK_PACKAGE_FILE_NAME msnedit-window-${PROJECT_VERSION}-windows-x64)
     set(CPACK_STRIP_FILES ON)
-    # The zip's entries dated by the source, not by the build: the last
-    # commit's time, or else that of this file (a tree without git). A
-    # SOURCE_DATE_EPOCH of the caller's wins (cmake/windows-cpack.cmake).
-    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct OUTPUT_VARIABLE source_date
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_result)
-    if(NOT git_result EQUAL 0 OR NOT source_date MATCHES "^[0-9]+$")
-      file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt source_date "%s" UTC)
-    endif()
-    set(CPACK_MSNEDIT_SOURCE_DATE_EPOCH ${source_date})
+    # The zip's entries are dated by the source (cmake/windows-cpack.cmake).
+    set(CPACK_MSNEDIT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
     # The values below reach the NSIS script as they are written here.
     set(CPACK_VERBATIM_VARIABLES ON)
     find_program(MSNEDIT_MAKENSIS makensis)
