@@ -175,10 +175,11 @@ macro(msnedit_nsis_installer)
   set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
   # No removal of an older version first: where its folder is gone, CPack's
   # script asks about the failure even when silent (/S), and waits for good.
-  set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"${PROJECT_SOURCE_DIR}/cmake/windows-installer.nsh\"")
+  set(CPACK_NSIS_DEFINES
+      "Target amd64-unicode\n!define MSNEDIT_VERSION \"${PROJECT_VERSION}\"\n!define MSNEDIT_COPYRIGHT \"${MSNEDIT_COPYRIGHT}\"\n!include \"${PROJECT_SOURCE_DIR}/cmake/windows-installer.nsh\"")
   set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro msnedit_start_menu")
   set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\msnedit.lnk\"")
-  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro msnedit_associate\n!insertmacro msnedit_shell_new")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro msnedit_associate\n!insertmacro msnedit_shell_new\n!insertmacro msnedit_uninstall_entry")
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro msnedit_shell_new_removed\n!insertmacro msnedit_unassociate")
   # The last page offers to start the editor (which then works in Documents).
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
@@ -197,6 +198,8 @@ function(msnedit_write_packages)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
     set(CPACK_PACKAGE_FILE_NAME msnedit-window-${PROJECT_VERSION}-windows-x64)
     set(CPACK_STRIP_FILES ON)
+    # The zip's entries are dated by the source (cmake/windows-cpack.cmake).
+    set(CPACK_MSNEDIT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
     # The values below reach the NSIS script as they are written here.
     set(CPACK_VERBATIM_VARIABLES ON)
     find_program(MSNEDIT_MAKENSIS makensis)

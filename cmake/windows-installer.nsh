@@ -3,6 +3,28 @@
 ; installer's choice of all users (HKLM) or the current one (HKCU).
 
 !define MSNEDIT_PROGID "msnedit.mission"
+!define MSNEDIT_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\msnedit"
+
+; The installer's own version information, as the program's.
+VIProductVersion "${MSNEDIT_VERSION}.0"
+VIFileVersion "${MSNEDIT_VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "msnedit"
+VIAddVersionKey /LANG=1033 "CompanyName" "msnedit"
+VIAddVersionKey /LANG=1033 "FileDescription" "msnedit-window installer"
+VIAddVersionKey /LANG=1033 "FileVersion" "${MSNEDIT_VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${MSNEDIT_VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${MSNEDIT_COPYRIGHT}"
+
+; The uninstall entry as Windows reads it: NoModify and NoRepair as numbers
+; (CPack writes them as text), and the size that the list of programs shows,
+; in KiB.
+!macro msnedit_uninstall_entry
+  WriteRegDWORD SHCTX "${MSNEDIT_UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${MSNEDIT_UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD SHCTX "${MSNEDIT_UNINSTALL_KEY}" "EstimatedSize" "$0"
+!macroend
 
 !macro msnedit_start_menu
   ; The entry starts in the user's Documents, where F2 can write (not in

@@ -14,6 +14,14 @@
 
 namespace {
 
+#if defined(MSNEDIT_WINDOW_PROGRAM) && defined(_WIN32)
+constexpr Program thisProgram = Program::windowsWindow;
+#elif defined(MSNEDIT_WINDOW_PROGRAM)
+constexpr Program thisProgram = Program::window;
+#else
+constexpr Program thisProgram = Program::terminal;
+#endif
+
 // --help and --version must not claim success when their text was lost (a
 // closed or full standard output).
 int finishOutput(int status) {
@@ -30,11 +38,12 @@ int printAndExit(const std::string& text) {
 }
 
 int usageError(const Options& options) {
+    const char* name = programFileName(thisProgram);
     if (options.misuse.empty())
-        std::fprintf(stderr, "%s: unrecognized option '%s'\n", programName, terminalSafe(options.badOption).c_str());
+        std::fprintf(stderr, "%s: unrecognized option '%s'\n", name, terminalSafe(options.badOption).c_str());
     else
-        std::fprintf(stderr, "%s: %s\n", programName, options.misuse.c_str());
-    std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usageText().c_str(), programName);
+        std::fprintf(stderr, "%s: %s\n", name, options.misuse.c_str());
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usageText(thisProgram).c_str(), name);
     return 2;
 }
 
@@ -44,7 +53,7 @@ int main(int argc, char** argv) {
     processUseParentConsole();
     Options options = parseOptions(argc, argv);
     switch (options.action) {
-    case OptionAction::help: return printAndExit(helpText());
+    case OptionAction::help: return printAndExit(helpText(thisProgram));
     case OptionAction::version: return printAndExit(std::string(programName) + " " + programVersion + "\n");
     case OptionAction::usageError: return usageError(options);
     case OptionAction::run: break;
@@ -61,9 +70,9 @@ int main(int argc, char** argv) {
     if (options.window) return startWindowProgram(argv);
 #endif
 
-        // The mission's folder is the system's, as the system spells it. The
-        // window works in it, as opened from a file manager; the terminal works
-        // where it was started.
+    // The mission's folder is the system's, as the system spells it. The
+    // window works in it, as opened from a file manager; the terminal works
+    // where it was started.
 #ifdef MSNEDIT_WINDOW_PROGRAM
     options.missionWords = enterMissionFolder(options.missionWords, true);
     if (options.missionWords.empty()) leaveFolderWithoutMissions();

@@ -48,32 +48,55 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string usageText() {
-    return std::string("Usage: ") + programName + " [--help] [--version] [--window] [--] [MISSION]\n" +
-           "   or: " + programName + " --check [--strict] [--] FILE...\n";
+std::string usageText(Program program) {
+    return std::string("Usage: ") + programFileName(program) +
+           (program == Program::terminal
+                ? std::string(" [--help] [--version] [--window] [--] [MISSION]\n") +
+                      "   or: " + programFileName(program) + " --check [--strict] [--] FILE...\n"
+                : " [--help] [--version] [--] [MISSION]\n");
 }
 
-std::string helpText() {
-    return usageText() +
-           "Edit a mission file (MISSION.msn) full-screen in the terminal, or in a\n"
-           "desktop window: pick level names (.rdl) from the catalogue and place them\n"
-           "into the mission's lists.\n"
-           "\n"
-           "  --help       print this help and exit\n"
-           "  --version    print the version and exit\n"
-           "  --window     edit in a desktop window (the program msnedit-window)\n"
-           "  --check      check mission files (FILE, or every .msn of a folder) without\n"
-           "               editing: one line per fault, FILE:LINE: error|warning: ...;\n"
-           "               exit status 1 when an error was found\n"
-           "  --strict     with --check: warnings count as errors too\n"
-           "  --           end the options; a MISSION beginning with \"-\" may follow\n"
-           "\n"
-           "Keys: arrows or 1-9 move, Tab and Shift+Tab change pane, Home End PgUp PgDn\n"
-           "page; Enter or Space place a level, Insert opens a slot, Delete removes one;\n"
-           "T type, F file name, N title, F1 load, F2 save, F3 save as, C redraw, Q quit.\n"
-           "Mouse: the left button places, the right removes, the boxes act as their keys.\n"
-           "\n"
-           "Without MISSION the mission is called None. Full manual: man msnedit\n";
+std::string helpText(Program program) {
+    std::string text = usageText(program);
+    if (program == Program::terminal)
+        text +=
+            "Edit a mission file (MISSION.msn) full-screen in the terminal, or in a\n"
+            "desktop window: pick level names (.rdl) from the catalogue and place them\n"
+            "into the mission's lists.\n"
+            "\n"
+            "  --help       print this help and exit\n"
+            "  --version    print the version and exit\n"
+            "  --window     edit in a desktop window (the program msnedit-window)\n"
+            "  --check      check mission files (FILE, or every .msn of a folder) without\n"
+            "               editing: one line per fault, FILE:LINE: error|warning: ...;\n"
+            "               exit status 1 when an error was found\n"
+            "  --strict     with --check: warnings count as errors too\n"
+            "  --           end the options; a MISSION beginning with \"-\" may follow\n";
+    else
+        text +=
+            "Edit a mission file (MISSION.msn) in a window: pick level names (.rdl) from\n"
+            "the catalogue and place them into the mission's lists. Given a mission's\n"
+            "whole path, as a file manager gives it, the editor works in its folder.\n"
+            "\n"
+            "  --help       print this help and exit\n"
+            "  --version    print the version and exit\n"
+            "  --           end the options; a MISSION beginning with \"-\" may follow\n";
+    text +=
+        "\n"
+        "Keys: arrows or 1-9 move, Tab and Shift+Tab change pane, Home End PgUp PgDn\n"
+        "page; Enter or Space place a level, Insert opens a slot, Delete removes one;\n"
+        "T type, F file name, N title, F1 load, F2 save, F3 save as, C redraw, Q quit.\n"
+        "Mouse: the left button places, the right removes, the boxes act as their keys.\n"
+        "\n";
+    switch (program) {
+    case Program::terminal: return text + "Without MISSION the mission is called None. Full manual: man msnedit\n";
+    case Program::window: return text + "Without MISSION the mission is called None. Full manual: man msnedit-window\n";
+    case Program::windowsWindow:
+        return text +
+               "Without MISSION the mission is called None. Full manual: README.md beside\n"
+               "msnedit-window.exe\n";
+    }
+    return text;
 }
 
 int startWindowProgram(char** argv) {

@@ -29,14 +29,22 @@ struct Options {
 // no --window; --strict goes only with --check.
 Options parseOptions(int argc, char** argv);
 
-std::string helpText();
+// The programs that read these options: the terminal's msnedit (which
+// starts the window with --window), and the window's msnedit-window, built
+// for Linux and for Windows. Each has a help of its own.
+enum class Program { terminal, window, windowsWindow };
+inline constexpr const char* programFileName(Program program) {
+    return program == Program::terminal ? "msnedit" : "msnedit-window";
+}
+
+std::string helpText(Program program);
 
 // --window from the terminal program: runs msnedit-window from this
 // program's own directory, with the same arguments. Returns only when it
 // cannot, with the exit status (127: not installed, 126: cannot be run)
 // after saying why, or which package brings it.
 int startWindowProgram(char** argv);
-std::string usageText();
+std::string usageText(Program program);
 
 // Text from the command line or a file name, made safe for a terminal: every
 // control byte (C0, DEL, C1 as a byte or as UTF-8) and every byte outside the

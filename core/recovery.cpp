@@ -4,7 +4,6 @@
 // directory where that folder cannot take it. Never over the mission, never
 // over an earlier recovery file. A later run that opens the mission names
 // what it finds.
-#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
@@ -48,14 +47,15 @@ std::string recoveryFolder() {
 // may carry the folders typed with it): that name once the bytes are in it,
 // or "" with the error. A name that matches an existing one in any letter
 // case is taken, as the editor's case-blind open would find that one instead.
-std::string writeAtFreeName(const std::string& folder, const std::string& base, const std::string& bytes, int& error) {
+std::string writeAtFreeName(const std::string& folder, const std::string& base, const std::string& bytes,
+                            FileError& error) {
     std::string name = base;
     size_t start = fileNameStart(base);
     if (folder.empty() && start != 0) {
         // The typed folder as the mission's own lookup finds it, whatever its case.
         std::string found = findDirectoryCaseBlind(base.substr(0, start));
         if (found.empty()) {
-            error = ENOENT;
+            error = pathNotFoundError();
             return "";
         }
         name = (fileNameStart(found) == found.size() ? found : found + pathSeparator) + base.substr(start);
@@ -64,10 +64,10 @@ std::string writeAtFreeName(const std::string& folder, const std::string& base, 
         std::string path = recoveryName(name, n);
         if (!(folder.empty() ? findAnyCaseBlind(path) : findAnyCaseBlind(folder, path)).empty()) continue;
         error = writeNewFile(folder, path, bytes);
-        if (error == 0) return path;
-        if (error != EEXIST) return "";
+        if (!error) return path;
+        if (!isFileExistsError(error)) return "";
     }
-    error = EEXIST;
+    error = fileExistsError();
     return "";
 }
 
@@ -81,12 +81,12 @@ std::string writeRecoveryFile() {
         return std::string(programName) + ": unsaved changes are lost: " + outOfMemory + "\n";
     }
     std::string base = recoveryBase();
-    int error = 0;
+    FileError error;
     std::string folder;
     std::string path = writeAtFreeName(folder, base, bytes, error);
     if (path.empty()) {
         folder = recoveryFolder();
-        int stateError = 0;
+        FileError stateError;
         if (!folder.empty() && makeDirectoryTree(folder))
             path = writeAtFreeName(folder, lastPart(base), bytes, stateError);
     }

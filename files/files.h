@@ -11,6 +11,20 @@
 //   bytes; on Windows UTF-8, the program's code page), never converted. The
 //   current folder, the state folder and the folder a mission was opened in
 //   are folders; "" is the current one.
+//
+// What every function below promises, unless it says otherwise:
+// - Names in: as the user typed them, in any letter case, folders of their
+//   own joined by "/" (on Windows also "\"). A name that the system cannot
+//   have fails ("Bad file name"); it never reaches another file.
+// - Names out: as they are spelt on disk, folders too, in code page 437. A
+//   name that has no such spelling is not given out.
+// - Errors: nothing throws for a file's sake. A failure is a message of the
+//   fileErrorMessage table or an empty answer, and changes nothing on disk.
+// - A kill (the process ended at any instant, or its machine stopped) never
+//   leaves a file half-written under its own name; saveTextFile says what it
+//   leaves beside it.
+// tests/file_contract_test.cpp holds these promises as one table that runs
+// on Linux and under wine.
 #pragma once
 
 #include <sys/types.h>
@@ -79,8 +93,8 @@ std::string shownPath(const std::string& folder, const std::string& name);
 // Directory search in the current folder: names matching the pattern
 // ("*" and "?" wildcards, letter case ignored), ordinary files only (no
 // directories, no hidden files), sorted by name. First, then next, one name
-// per call; "" when none is left. A name that has no code page 437 form is
-// not listed.
+// per call; "" when none is left, and for a folder that cannot be read. A
+// name that has no code page 437 form is not listed.
 std::string findFirstFile(const std::string& pattern);
 // The same in a folder: the names without it.
 std::string findFirstFile(const std::string& folder, const std::string& pattern);
@@ -95,7 +109,8 @@ void holdFolderListings(bool hold);
 
 // The ordinary file that a name names, found without regard to letter case,
 // component by component; a component that matches exactly wins. "*" and "?"
-// are ordinary characters here. The name as found, "" when there is none.
+// are ordinary characters here. The name as found, as spelt on disk (on
+// Windows with "\" between folders); "" when there is none.
 std::string findFileCaseBlind(const std::string& path);
 // The same for an entry of any kind: a directory, a device, a dangling link.
 std::string findAnyCaseBlind(const std::string& path);
@@ -109,9 +124,31 @@ std::string findDirectoryCaseBlind(const std::string& path);
 // Whether the folder is one: a directory, also through links.
 bool isFolder(const std::string& folder);
 
-// The message a user sees for a failed file operation: "Path not found",
-// "Bad file name", "Permission denied", "Disk full", or the system's own.
-std::string fileErrorMessage(int error);
+// The cause of a failed file operation, kept with the system it came from:
+// errno on POSIX systems, a Windows error code (GetLastError) on Windows.
+// 0 is no failure. The causes that callers test for are named below, in the
+// system's own code, so that no number of one system is read as another's
+// (17, EEXIST, is ERROR_NOT_SAME_DEVICE on Windows).
+#ifdef _WIN32
+using SystemErrorCode = unsigned long;  // DWORD
+#else
+using SystemErrorCode = int;
+#endif
+struct FileError {
+    SystemErrorCode code = 0;
+    FileError() = default;
+    FileError(SystemErrorCode from) : code(from) {}  // NOLINT: the system's own code
+    explicit operator bool() const { return code != 0; }
+};
+// A name that is taken (writeNewFile), and a path that leads nowhere.
+FileError fileExistsError();
+FileError pathNotFoundError();
+bool isFileExistsError(FileError error);
+
+// The message a user sees for a failed file operation, from the system's
+// table: "Path not found", "Bad file name", "Permission denied", "Disk
+// full", "File exists", or else the system's own words.
+std::string fileErrorMessage(FileError error);
 
 // What a file was when the editor last read or wrote it, so that a change by
 // another program can be noticed: the same file (device and inode), the same
@@ -153,8 +190,10 @@ struct TextInput {
     bool bytesAfterCtrlZ = false;     // a Ctrl-Z ended the file before its last byte
 };
 
-// Opens the file of that name. "" on success, else the message ("Bad file
-// name" for a name that the system cannot have).
+// Opens the file of that name. "" on success, else the message: "Path not
+// found" for a name that names nothing, "Permission denied" for a folder,
+// "Bad file name" for a name that the system cannot have. The file as opened
+// is in file.identity.
 std::string openTextFile(TextInput& file, const std::string& path);
 // The same for a name in a folder.
 std::string openTextFile(TextInput& file, const std::string& folder, const std::string& name);
@@ -179,11 +218,17 @@ void closeTextFile(TextInput& file);
 // that replaces the old one once complete and on disk; otherwise the file is
 // rewritten in place, after a copy of its old bytes is on disk (beside the
 // file, or else in the state folder, see stateFolder), and the copy is
-// removed once the file is whole again. A killed save thus leaves the old or
-// the new content complete: under the file's name, or in that copy. The
-// file is locked during the save; another save of it waits a moment, then
-// fails with fileInUse. "" on success, else the message; the previous file is
-// then as it was and no temporary file is left.
+// removed once the file is whole again. On Windows a replacement also needs
+// a file without named streams, whose access list and attributes the new
+// file can take; its temporary file is named for the file it replaces
+// ("~msnedit-PID-N-NAME.tmp"). The replacement is one rename: at no instant
+// does the name name nothing. A killed save thus leaves the old or the new
+// content complete: under the file's name, or in that copy. A new file's save
+// cut short leaves the name naming nothing, as it did; on Windows what it was
+// writing stays beside it (unfinishedSaves). The file is locked during the
+// save; another save of it waits a moment, then fails with fileInUse. "" on
+// success, else the message; the previous file is then as it was and no
+// temporary file is left.
 std::string saveTextFile(const std::string& path, std::string_view bytes);
 
 inline constexpr const char* fileInUse = "File is in use";
@@ -206,19 +251,27 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
 // beside it and in the state folder, as messages show them (shownPath).
 // Only the save that makes a copy removes it.
 std::vector<std::string> previousContentCopies(const std::string& path);
+// The temporary files of saves of that name cut short while the name named
+// no file (a new file's first save): the bytes that the save was writing,
+// whole or not, beside where the file would be. Only while the name names
+// nothing; the sweep removes them once it names a file again. On POSIX
+// systems none are kept: such a save leaves the name as it was, with no file.
+std::vector<std::string> unfinishedSaves(const std::string& path);
 // Removes the temporary files of saves that ended without removing them,
 // beside the file that the name names and in the state folder: a temporary
-// file that no running save holds locked.
+// file that no running save holds (locked on POSIX systems; on Windows of a
+// process that has ended), and on Windows only once the name it was to
+// take names a file. Never a copy of old bytes.
 void removeStaleTemporaryFiles(const std::string& path);
 // The folder where copies go when the file's folder takes no new file:
 // $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
 std::string stateFolder();
 
 // Writes the bytes to a new file of this name (in the folder), created here
-// and now: never over a file that exists (EEXIST then, whatever it is), and
-// no part of a file is left after a failure. 0 on success, else the error.
-int writeNewFile(const std::string& path, std::string_view bytes);
-int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
+// and now: never over a file that exists (fileExistsError then, whatever it
+// is), and no part of a file is left after a failure. No error on success.
+FileError writeNewFile(const std::string& path, std::string_view bytes);
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
 // A file that an abort writes, made ready in advance (the crash path may
 // only make it and write): the bytes, and the places to try in turn, each
 // a path as writeNewFile takes it, the folder to make first if it is
@@ -232,10 +285,11 @@ struct CrashFilePlace {
 };
 void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes);
 // Makes the folder and those above it that are missing, private to the
-// user; true when it is there in the end.
+// user; true when it is there in the end (false when a file stands there).
 bool makeDirectoryTree(const std::string& folder);
 // Makes the folder the current one, found without regard to letter case as
-// findDirectoryCaseBlind finds a name; true when it is.
+// findDirectoryCaseBlind finds a name; true when it is, else the current one
+// stays.
 bool changeDirectory(const std::string& folder);
 // The folder where a program keeps state that outlives a run:
 // $XDG_STATE_HOME when it is an absolute path, else ~/.local/state (on

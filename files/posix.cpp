@@ -286,22 +286,31 @@ bool isFolder(const std::string& folder) {
     return stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string fileErrorMessage(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "Path not found";
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ: return "Bad file name";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return "Permission denied";
-    case ENOSPC:
-    case EDQUOT: return "Disk full";
-    default: return std::strerror(error);
-    }
+namespace {
+
+// errno's causes that the editor words itself; the rest as the C library
+// words them.
+constexpr struct {
+    int code;
+    const char* message;
+} errnoMessages[] = {
+    {ENOENT, "Path not found"},     {ENOTDIR, "Path not found"},  {ENAMETOOLONG, "Bad file name"},
+    {EINVAL, "Bad file name"},      {EILSEQ, "Bad file name"},    {EACCES, "Permission denied"},
+    {EPERM, "Permission denied"},   {EROFS, "Permission denied"}, {EISDIR, "Permission denied"},
+    {ETXTBSY, "Permission denied"}, {ENOSPC, "Disk full"},        {EDQUOT, "Disk full"},
+    {EEXIST, "File exists"},
+};
+
+}  // namespace
+
+FileError fileExistsError() { return EEXIST; }
+FileError pathNotFoundError() { return ENOENT; }
+bool isFileExistsError(FileError error) { return error.code == EEXIST; }
+
+std::string fileErrorMessage(FileError error) {
+    for (const auto& known : errnoMessages)
+        if (known.code == error.code) return known.message;
+    return std::strerror(error.code);
 }
 
 // ---- Reading text files ----------------------------------------------------------
@@ -1013,6 +1022,8 @@ std::vector<std::string> previousContentCopies(const std::string& name) {
     return copies;
 }
 
+std::vector<std::string> unfinishedSaves(const std::string&) { return {}; }
+
 void removeStaleTemporaryFiles(const std::string& name) {
     std::string path;
     if (!systemName(name, path)) return;
@@ -1026,9 +1037,9 @@ void removeStaleTemporaryFiles(const std::string& name) {
 
 // ---- New files and directories ------------------------------------------------
 
-int writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
+FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
     std::string path;
     if (!systemName(name, path)) return EILSEQ;
     if (!path.empty() && path[0] != '/') path = joinPath(folder, path);

@@ -6,14 +6,17 @@
 // system call for files on Windows is here.
 #include <windows.h>
 // after windows.h
+#include <aclapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string_view>
 
 #include "console/console.h"
@@ -96,10 +99,12 @@ std::string asPrefix(const std::string& dir) {
     return dir + '\\';
 }
 
-// A name that Windows refuses or takes for a device: a character it does
-// not allow, a control byte, or a device's name, whatever its extension
-// ("con.msn" is the console).
+// A name that Windows refuses or takes for a device: longer than its 255
+// characters, a character it does not allow, a control byte, or a device's
+// name, whatever its extension ("con.msn" is the console). A whole path may
+// be longer than 260 characters (the manifest declares it long-path aware).
 bool badComponent(std::string_view name) {
+    if (name.size() > 255) return true;
     // The bytes below 32 are the pictures the screen shows, no control codes.
     for (char ch : name)
         if (ch == 0 || std::strchr("<>:\"|?*", ch)) return true;
@@ -311,33 +316,49 @@ bool isFolder(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string fileErrorMessage(int error) {
-    // The one error number of the C library's that callers pass (writeNewFile).
-    if (error == EEXIST) return "File exists";
-    switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return "Path not found";
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_NO_UNICODE_TRANSLATION: return "Bad file name";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return "Permission denied";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "Disk full";
-    default: break;
-    }
+namespace {
+
+// Windows' causes that the editor words itself; the rest as Windows words
+// them, in English.
+constexpr struct {
+    DWORD code;
+    const char* message;
+} windowsMessages[] = {
+    {ERROR_FILE_NOT_FOUND, "Path not found"},
+    {ERROR_PATH_NOT_FOUND, "Path not found"},
+    {ERROR_INVALID_DRIVE, "Path not found"},
+    {ERROR_BAD_NETPATH, "Path not found"},
+    {ERROR_BAD_NET_NAME, "Path not found"},
+    {ERROR_INVALID_NAME, "Bad file name"},
+    {ERROR_BAD_PATHNAME, "Bad file name"},
+    {ERROR_FILENAME_EXCED_RANGE, "Bad file name"},
+    {ERROR_DIRECTORY, "Bad file name"},
+    {ERROR_NO_UNICODE_TRANSLATION, "Bad file name"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_SHARING_VIOLATION, "Permission denied"},
+    {ERROR_LOCK_VIOLATION, "Permission denied"},
+    {ERROR_WRITE_PROTECT, "Permission denied"},
+    {ERROR_DISK_FULL, "Disk full"},
+    {ERROR_HANDLE_DISK_FULL, "Disk full"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+};
+
+}  // namespace
+
+FileError fileExistsError() { return ERROR_FILE_EXISTS; }
+FileError pathNotFoundError() { return ERROR_PATH_NOT_FOUND; }
+bool isFileExistsError(FileError error) {
+    return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
+}
+
+std::string fileErrorMessage(FileError error) {
+    for (const auto& known : windowsMessages)
+        if (known.code == error.code) return known.message;
     wchar_t* text = nullptr;
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error.code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message;
     for (DWORD i = 0; i < length; ++i) {
         auto ch = static_cast<char32_t>(text[i]);
@@ -346,7 +367,7 @@ std::string fileErrorMessage(int error) {
     }
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == ' ' || message.back() == '.')) message.pop_back();
-    return message.empty() ? "Error " + std::to_string(error) : message;
+    return message.empty() ? "Error " + std::to_string(error.code) : message;
 }
 
 // ---- Reading text files ----------------------------------------------------------
@@ -419,7 +440,7 @@ long long readNextChunk(TextInput& file) {
     if (!file.handle) return 0;
     DWORD error = 0;
     long long got = readChunk(file.handle, file.chunk.data(), file.chunk.size(), error);
-    if (got < 0) file.error = fileErrorMessage(static_cast<int>(error));
+    if (got < 0) file.error = fileErrorMessage(error);
     return got;
 }
 
@@ -448,7 +469,7 @@ std::string openTextFile(TextInput& file, const std::string& folder, const std::
     checkInterrupt();
     DWORD error = 0;
     HANDLE handle = openExisting(folder, path, GENERIC_READ, error);
-    if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(static_cast<int>(error));
+    if (handle == INVALID_HANDLE_VALUE) return fileErrorMessage(error);
     file.handle = handle;
     // A directory cannot be opened this way at all; a device can.
     file.regular = GetFileType(handle) == FILE_TYPE_DISK;
@@ -500,15 +521,26 @@ std::wstring directoryOf(const std::wstring& path) {
     return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
 }
 
-// A new file of our own beside the target, with ordinary attributes (a
-// hidden one would make the saved file hidden); its name goes to temporary.
-HANDLE createTemporary(const std::wstring& dir, const wchar_t* suffix, std::wstring& temporary, DWORD& error) {
+// How much of a mission's name a temporary file's name carries: with the
+// rest of it, the whole stays within the 255 characters of a name.
+constexpr size_t namePartLength = 200;
+
+// The name part of a save's temporary file for the file of that name.
+std::wstring namePart(const std::wstring& name) { return name.substr(0, namePartLength); }
+
+// A new file of our own in the folder, with ordinary attributes (a hidden one
+// would make the saved file hidden); its name goes to temporary. A save's
+// new bytes are named for the file that they are to replace
+// ("~msnedit-PID-N-NAME.tmp"), so that a save cut short while that name names
+// no file is found and kept; a copy's bytes are not ("~msnedit-PID-N.tmp").
+HANDLE createTemporary(const std::wstring& dir, const std::wstring& forName, std::wstring& temporary, DWORD& error) {
     static unsigned serial = 0;
+    std::wstring tail = forName.empty() ? L".tmp" : L"-" + namePart(forName) + L".tmp";
     for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
         temporary =
-            dir + L"~msnedit-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++) + suffix;
-        HANDLE handle =
-            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            dir + L"~msnedit-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++) + tail;
+        HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
@@ -516,19 +548,29 @@ HANDLE createTemporary(const std::wstring& dir, const wchar_t* suffix, std::wstr
     return INVALID_HANDLE_VALUE;
 }
 
-// The bytes in a complete temporary file in the folder, closed; 0 or the error,
-// and then no temporary file is left.
-DWORD writeTemporary(const std::wstring& dir, std::string_view bytes, std::wstring& temporary) {
+// The bytes in a complete temporary file in the folder, on disk; 0 or the
+// error, and then no temporary file is left. The handle stays open for the
+// caller when it asks for it, else it is closed.
+DWORD writeTemporary(const std::wstring& dir, const std::wstring& forName, std::string_view bytes,
+                     std::wstring& temporary, HANDLE* keep = nullptr) {
     DWORD error = 0;
-    HANDLE handle = createTemporary(dir, L".tmp", temporary, error);
+    HANDLE handle = createTemporary(dir, forName, temporary, error);
     if (handle == INVALID_HANDLE_VALUE) return error;
     // Until the save ends, a crash removes it (the caller clears this).
     setCrashRemoval(temporary.c_str());
     error = writeAll(handle, bytes);
     if (!error && !FlushFileBuffers(handle)) error = GetLastError();
+    if (!error && keep) {
+        *keep = handle;
+        return 0;
+    }
     if (!CloseHandle(handle) && !error) error = GetLastError();
     if (error) DeleteFileW(temporary.c_str());
     return error;
+}
+
+DWORD writeTemporary(const std::wstring& dir, std::string_view bytes, std::wstring& temporary) {
+    return writeTemporary(dir, L"", bytes, temporary);
 }
 
 // The start of the names of the copies of one file's old bytes: its volume
@@ -638,42 +680,86 @@ constexpr DWORD startAgain = 0xE0000001;
 constexpr DWORD changedOnDisk = 0xE0000002;
 constexpr int saveAttempts = 20;
 
-// The existing file replaced by the complete temporary one: ReplaceFileW,
-// which keeps its attributes, ACLs and streams, with full paths (it refuses
-// relative ones). 0; or ERROR_NOT_SUPPORTED where the replacement is refused
-// and nothing has changed (the temporary file is then left to the caller);
-// or the error, and the temporary file is gone.
-DWORD replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD attributes) {
-    std::wstring backup;
-    DWORD error = 0;
-    HANDLE reserved = createTemporary(directoryOf(target), L".bak", backup, error);
-    if (reserved == INVALID_HANDLE_VALUE) {
-        DeleteFileW(temporary.c_str());
+// The file's own name in a full path.
+std::wstring nameOf(const std::wstring& path) { return path.substr(directoryOf(path).size()); }
+
+// Whether the file has streams besides its data (a downloaded file's zone,
+// a program's notes): a new file would not have them, so the file is
+// written in place instead.
+bool hasNamedStreams(const std::wstring& path) {
+    WIN32_FIND_STREAM_DATA stream;
+    HANDLE search = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool named = false;
+    do {
+        named = std::wcscmp(stream.cStreamName, L"::$DATA") != 0;
+    } while (!named && FindNextStreamW(search, &stream));
+    FindClose(search);
+    return named;
+}
+
+// What makes a file the user's beyond its bytes, given to the new file
+// before it takes the old one's name: its access list (explicit entries and
+// whether it inherits), its creation time and its attributes. 0, or the
+// error when the new file cannot take them: the old one is then written in
+// place.
+DWORD keepWhatTheFileWas(HANDLE old, HANDLE fresh, DWORD attributes) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // A file system without access lists has none to keep.
+    if (GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) == ERROR_SUCCESS) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        SECURITY_INFORMATION which =
+            DACL_SECURITY_INFORMATION |
+            (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        DWORD error = dacl ? SetSecurityInfo(fresh, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr) : 0;
+        LocalFree(descriptor);
+        if (error) return error;
+    }
+    FILE_BASIC_INFO was{}, now{};
+    if (GetFileInformationByHandleEx(old, FileBasicInfo, &was, sizeof was)) now.CreationTime = was.CreationTime;
+    now.FileAttributes = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (now.FileAttributes == 0) now.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(fresh, FileBasicInfo, &now, sizeof now)) return GetLastError();
+    return 0;
+}
+
+#ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+#define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001
+#define FILE_RENAME_FLAG_POSIX_SEMANTICS 0x00000002
+#endif
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The open temporary file takes the target's name in one step, over the
+// file that stands there: by POSIX rules where the system has them, which
+// let the old file stay open (this save's lock, a reader's handle); else the
+// plain rename, which an open target refuses. 0 or the error; the old file
+// is then as it was.
+DWORD renameOver(HANDLE handle, const std::wstring& target) {
+    size_t size = offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t);
+    std::vector<uint64_t> buffer((size + 7) / 8);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    std::memcpy(info, &flags, sizeof flags);
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+    if (SetFileInformationByHandle(handle, fileRenameInfoEx, info, static_cast<DWORD>(size))) return 0;
+    DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED)
         return error;
-    }
-    CloseHandle(reserved);
-    DeleteFileW(backup.c_str());
-    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-        DeleteFileW(backup.c_str());
-        // wine, unlike Windows, drops the hidden attribute.
-        DWORD now = GetFileAttributesW(target.c_str());
-        if (now != INVALID_FILE_ATTRIBUTES && now != attributes) SetFileAttributesW(target.c_str(), attributes);
-        return 0;
-    }
-    error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        // The old file stands under the backup's name: it goes back.
-        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    } else {
-        DeleteFileW(backup.c_str());
-    }
-    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION)
-        return ERROR_NOT_SUPPORTED;
-    DeleteFileW(temporary.c_str());
-    return error;
+    flags = TRUE;  // ReplaceIfExists, in the same place
+    std::memcpy(info, &flags, sizeof flags);
+    return SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(size)) ? 0 : GetLastError();
+}
+
+// The failures of a rename that leave writing in place to do the save.
+bool renameRefused(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE;
 }
 
 // The file under the name, opened and locked for this save, once it is the
@@ -718,20 +804,34 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
     };
     BY_HANDLE_FILE_INFORMATION info;
     bool oneLink = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1;
-    if (oneLink) {
+    // A compressed or encrypted file is so by its own attributes, which no
+    // new file can be given by handle: in place, as a file with streams.
+    bool ownAttributes = attributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED);
+    if (oneLink && !ownAttributes && !hasNamedStreams(target)) {
         std::wstring temporary;
-        error = writeTemporary(directoryOf(target), bytes, temporary);
-        if (!error) {
-            // Replaced while the lock holds, where Windows allows it with the
-            // file open here: a save that waits for the lock then finds a
-            // new file under the name, and starts again.
-            error = replaceExisting(target, temporary, attributes);
-            release();
-            if (error != ERROR_NOT_SUPPORTED) return error;
-            // Refused with the file open: once more without it.
-            error = replaceExisting(target, temporary, attributes);
-            if (error != ERROR_NOT_SUPPORTED) return error;
+        HANDLE fresh = INVALID_HANDLE_VALUE;
+        error = writeTemporary(directoryOf(target), nameOf(target), bytes, temporary, &fresh);
+        if (!error && keepWhatTheFileWas(handle, fresh, attributes) != 0) {
+            // What the file was cannot be given to a new one: in place.
+            CloseHandle(fresh);
             DeleteFileW(temporary.c_str());
+        } else if (!error) {
+            // Renamed while the lock holds, where the system allows it with
+            // the file open here: a save that waits for the lock then finds
+            // a new file under the name, and starts again.
+            error = renameOver(fresh, target);
+            if (!error && !FlushFileBuffers(fresh)) error = GetLastError();
+            CloseHandle(fresh);
+            release();
+            // Refused with the file open: once more by name, without it.
+            if (error && renameRefused(error))
+                error =
+                    MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                        ? 0
+                        : GetLastError();
+            if (!error) return 0;
+            DeleteFileW(temporary.c_str());
+            if (!renameRefused(error)) return error;
             error = openForSave(target, record, handle, place);
             if (error) return error;
         } else if (error != ERROR_ACCESS_DENIED) {
@@ -749,7 +849,7 @@ DWORD saveExisting(const std::wstring& target, std::string_view bytes, DWORD att
 // next try to find.
 DWORD saveNew(const std::wstring& target, std::string_view bytes) {
     std::wstring temporary;
-    if (DWORD error = writeTemporary(directoryOf(target), bytes, temporary)) return error;
+    if (DWORD error = writeTemporary(directoryOf(target), nameOf(target), bytes, temporary)) return error;
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
@@ -762,9 +862,7 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     size_t start = fileNameStart(path);
     std::string name = path.substr(start);
     std::wstring wide;
-    if (name.empty() || name == "." || name == ".." || !goodPath(path) || !toWide(path, wide) ||
-        path.size() >= MAX_PATH)
-        return "Bad file name";
+    if (name.empty() || name == "." || name == ".." || !goodPath(path) || !toWide(path, wide)) return "Bad file name";
     // The existing file of that name as it is spelt on disk, or a new one in
     // the directory as it is spelt.
     std::string target = findAnyCaseBlind(path);
@@ -797,7 +895,7 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     setCrashRemoval(nullptr);
     if (error == changedOnDisk) return fileChanged;
     if (error == startAgain || error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return fileInUse;
-    if (error) return fileErrorMessage(static_cast<int>(error));
+    if (error) return fileErrorMessage(error);
     record.identity = identityOfPath(full);
     return "";
 }
@@ -842,26 +940,92 @@ bool writerRuns(const wchar_t* name) {
     return runs;
 }
 
+// The name that a save's temporary file was to take, from its own name
+// ("~msnedit-PID-N-NAME.tmp"; the part of NAME it carries); false for a
+// copy's temporary file ("~msnedit-PID-N.tmp"), which was to take none.
+bool nameItWasFor(const wchar_t* temporary, std::wstring& name) {
+    std::wstring_view rest = temporary;
+    rest.remove_prefix(std::wcslen(L"~msnedit-"));
+    for (int number = 0; number < 2; ++number) {
+        size_t digits = 0;
+        while (digits < rest.size() && std::iswdigit(rest[digits])) ++digits;
+        if (digits == 0 || digits == rest.size() || (number == 0 && rest[digits] != L'-')) return false;
+        rest.remove_prefix(digits + (number == 0 ? 1 : 0));
+    }
+    if (rest.size() <= 5 || rest[0] != L'-' || rest.substr(rest.size() - 4) != L".tmp") return false;
+    name = rest.substr(1, rest.size() - 5);
+    return true;
+}
+
+// Whether something stands under that name in the folder: for a name part
+// cut to its length, under a name that begins with it.
+bool nameTaken(const std::wstring& folder, const std::wstring& part) {
+    if (part.size() < namePartLength) return GetFileAttributesW((folder + part).c_str()) != INVALID_FILE_ATTRIBUTES;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + part + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool taken = false;
+    do {
+        taken = std::wcsncmp(found.cFileName, L"~msnedit-", 9) != 0;
+    } while (!taken && FindNextFileW(search, &found));
+    FindClose(search);
+    return taken;
+}
+
 // Only what no running save can still want; one that holds its file open,
-// unshared, could not be removed anyway.
+// unshared, could not be removed anyway. A save's new bytes stay while the
+// name that they were to take names nothing: they may be all that is left of
+// that file (unfinishedSaves names them). Once the name holds a file again,
+// they go.
 void removeStaleIn(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"~msnedit-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !writerRuns(found.cFileName))
+        std::wstring name;
+        bool forAName = nameItWasFor(found.cFileName, name);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !writerRuns(found.cFileName) &&
+            (!forAName || nameTaken(folder, name)))
             DeleteFileW((folder + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
-}  // namespace
-
-void removeStaleTemporaryFiles(const std::string& path) {
+// The folder of a path in the editor's names, found without regard to case,
+// as a wide path with its separator; false when there is none.
+bool wideFolderOf(const std::string& path, std::wstring& folder) {
     size_t start = fileNameStart(path);
     std::string dir = start == 0 ? "." : findDirectoryCaseBlind(path.substr(0, start));
+    return !dir.empty() && toWide(asPrefix(dir), folder);
+}
+
+}  // namespace
+
+std::vector<std::string> unfinishedSaves(const std::string& path) {
+    std::vector<std::string> found;
+    std::wstring folder, name;
+    size_t start = fileNameStart(path);
+    if (!findAnyCaseBlind(path).empty() || !wideFolderOf(path, folder) || !toWide(path.substr(start), name) ||
+        name.empty())
+        return found;
+    std::wstring part = namePart(name);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"~msnedit-*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::wstring was;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && nameItWasFor(entry.cFileName, was) &&
+            _wcsicmp(was.c_str(), part.c_str()) == 0 && !writerRuns(entry.cFileName))
+            found.push_back(shownName(fullPath(folder + entry.cFileName).c_str()));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void removeStaleTemporaryFiles(const std::string& path) {
     std::wstring wide;
-    if (!dir.empty() && toWide(asPrefix(dir), wide)) removeStaleIn(wide);
+    if (wideFolderOf(path, wide)) removeStaleIn(wide);
     std::wstring state = wideStateFolder(false);
     if (!state.empty()) removeStaleIn(state);
 }
@@ -873,23 +1037,20 @@ std::string stateFolder() {
 
 // ---- New files and directories ------------------------------------------------
 
-int writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
+FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-int writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
     std::wstring wide, dir;
     if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
     if (!dir.empty() && !pathIsAbsolute(name))
         wide = (dir.back() == L'\\' || dir.back() == L'/' ? dir : dir + L'\\') + wide;
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : static_cast<int>(error);
-    }
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD error = writeAll(handle, bytes);
     if (!error && !FlushFileBuffers(handle)) error = GetLastError();
     if (!CloseHandle(handle) && !error) error = GetLastError();
     if (error) DeleteFileW(wide.c_str());
-    return static_cast<int>(error);
+    return error;
 }
 
 bool makeDirectoryTree(const std::string& folder) {

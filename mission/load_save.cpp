@@ -64,8 +64,8 @@ bool sameName(const std::string& a, const std::string& b) {
 // Where a copy of a file's previous content is: the user learns of it
 // before anything else is done with the file, for as long as the program
 // runs and when it ends.
-void noteCopy(const std::string& of, const std::string& copy) {
-    std::string note = "the previous content of " + of + " is in " + copy;
+void noteCopy(const std::string& of, const std::string& copy, const char* what = "the previous content of ") {
+    std::string note = what + of + " is in " + copy;
     if (("\n" + editor.copyNotes).find("\n" + note + "\n") == std::string::npos) editor.copyNotes += note + "\n";
     showDocumentNotes();
 }
@@ -73,6 +73,11 @@ void noteCopy(const std::string& of, const std::string& copy) {
 // The copies that saves cut short left behind.
 void noteCopies(const std::string& path) {
     for (const std::string& copy : previousContentCopies(path)) noteCopy(path, copy);
+}
+
+// What saves of a file not yet there were writing when they were cut short.
+void noteUnfinishedSaves(const std::string& name) {
+    for (const std::string& bytes : unfinishedSaves(name)) noteCopy(name, bytes, "what an unfinished save wrote to ");
 }
 
 }  // namespace
@@ -93,6 +98,7 @@ void loadMission() {
         closeTextFile(file);
         if (!failure.empty() && failure != "Path not found") throw Failure{failure};
         removeStaleTemporaryFiles(name);
+        noteUnfinishedSaves(name);
         editor.missionFile = FileIdentity{};
         editor.missionFile.known = true;
         editor.missionFileFor = editor.missionFileBase;
@@ -128,7 +134,10 @@ void lookAtMissionFile() {
     editor.missionFile = FileIdentity{};
     editor.missionFile.known = true;
     editor.missionFileFor = editor.missionFileBase;
-    if (path.empty()) return;
+    if (path.empty()) {
+        noteUnfinishedSaves(name);
+        return;
+    }
     noteCopies(path);
     TextInput file;
     if (openTextFile(file, path).empty()) editor.missionFile = file.identity;

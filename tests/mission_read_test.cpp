@@ -198,6 +198,9 @@ TEST(MissionReader, Grammar) {
          }()},
         {"huge count saturates", "num_levels = 99999\r\na.rdl\r\nname = x\r\n", "x", "Normal", 32767, 0, {"a", "name"}},
         {"negative secret count", "num_secrets = -5\r\nd.rdl,1\r\n", welcome, "Normal", 0, -5},
+        {"byte-order mark before a count", "\xEF\xBB\xBFnum_levels = 1\r\na.rdl\r\n", welcome, "Normal", 1, 0, {"a"}},
+        {"byte-order mark after the start is text", "\r\n\xEF\xBB\xBFname = x\r\n"},
+        {"byte-order mark twice: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBFname = x\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,4 +455,25 @@ TEST(MissionReader, PlainNamesComeBackFromAFileUnchanged) {
         EXPECT_EQ(read.from[0], 3);
         EXPECT_TRUE(levelNameSurvivesFile(name)) << name;
     }
+}
+
+// The mark is passed over and said to have been; the next save's file
+// begins with its name line, no mark.
+TEST(MissionReader, AByteOrderMarkIsToldAndNeverWritten) {
+    ScratchDir dir;
+    const std::string marked = "\xEF\xBB\xBFname = From Notepad\r\nnum_levels = 1\r\na.rdl\r\n";
+    for (const auto& [bytes, told] : {std::pair{marked, true}, std::pair{marked.substr(3), false}}) {
+        TextInput text;
+        openTextBytes(text, bytes);
+        Mission mission;
+        ReadRecord record;
+        EXPECT_EQ(readMission(text, mission, &record), "");
+        EXPECT_EQ(mission.name, "From Notepad");
+        EXPECT_EQ(record.byteOrderMark, told);
+    }
+    dir.write("m.msn", marked);
+    freshMission("m");
+    loadMission();
+    saveMission();
+    EXPECT_EQ(dir.read("m.msn").rfind("name = From Notepad\r\ntype = Normal\r\nnum_levels = 1\r\na.rdl\r\n", 0), 0u);
 }

@@ -250,13 +250,14 @@ const LayerCase layerCases[] = {
      }},
     {"WriteNewFile",
      [](const ScratchDir& dir) {
-         int here = writeNewFile(cafeHeld + ".save.msn", "a");
+         FileError here = writeNewFile(cafeHeld + ".save.msn", "a");
          fs::create_directory(cyrillic);
-         int there = writeNewFile(dir.path() + "/" + cyrillic, cafeHeld + ".save.msn", "b");
-         int again = writeNewFile(dir.path() + "/" + cyrillic, cafeHeld + ".save.msn", "c");
-         return check(here == 0 && there == 0 && again == EEXIST && dir.read(cafeOnDisk + ".save.msn") == "a" &&
+         FileError there = writeNewFile(dir.path() + "/" + cyrillic, cafeHeld + ".save.msn", "b");
+         FileError again = writeNewFile(dir.path() + "/" + cyrillic, cafeHeld + ".save.msn", "c");
+         return check(!here && !there && isFileExistsError(again) && dir.read(cafeOnDisk + ".save.msn") == "a" &&
                           dir.read(cyrillic + "/" + cafeOnDisk + ".save.msn") == "b",
-                      "written: " + std::to_string(here) + " " + std::to_string(there) + " " + std::to_string(again));
+                      "written: " + std::to_string(here.code) + " " + std::to_string(there.code) + " " +
+                          std::to_string(again.code));
      }},
     {"MakeDirectoryTree",
      [](const ScratchDir& dir) {

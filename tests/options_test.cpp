@@ -80,17 +80,44 @@ TEST(Options, WindowWherever) {
     EXPECT_EQ(parse({"--", "--window"}).missionWords, Words{"--window"});
     EXPECT_EQ(parse({"--window", "--bogus"}).action, OptionAction::usageError);
     EXPECT_EQ(parse({"--window", "--help"}).action, OptionAction::help);
-    EXPECT_NE(helpText().find("--window"), std::string::npos);
+    EXPECT_NE(helpText(Program::terminal).find("--window"), std::string::npos);
 }
 
 TEST(Options, HelpFitsAnEightyColumnTerminal) {
-    std::string text = helpText();
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
-    EXPECT_EQ(text.rfind(usageText(), 0), 0u) << "help begins with the usage line";
+    for (Program program : {Program::terminal, Program::window, Program::windowsWindow}) {
+        std::string text = helpText(program);
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+        EXPECT_EQ(text.rfind(usageText(program), 0), 0u) << "help begins with the usage line";
+    }
+}
+
+// Each program's help is its own: its name, its way of editing, its manual.
+TEST(Options, EachProgramHasItsOwnHelp) {
+    struct Row {
+        Program program;
+        const char* usage;
+        std::vector<const char*> says, saysNot;
+    };
+    const Row rows[] = {
+        {Program::terminal, "Usage: msnedit [", {"in the terminal", "--window", "man msnedit\n"}, {}},
+        {Program::window, "Usage: msnedit-window [", {"in a window", "man msnedit-window\n"}, {"terminal", "--window"}},
+        {Program::windowsWindow,
+         "Usage: msnedit-window [",
+         {"in a window", "README.md"},
+         {"terminal", "--window", "man "}},
+    };
+    for (const Row& row : rows) {
+        std::string text = helpText(row.program);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind(row.usage, 0), 0u);
+        for (const char* part : row.says) EXPECT_NE(text.find(part), std::string::npos) << part;
+        for (const char* part : row.saysNot) EXPECT_EQ(text.find(part), std::string::npos) << part;
+    }
 }
 
 TEST(Options, TerminalSafe) {
@@ -171,6 +198,6 @@ TEST(Options, CheckTakesFiles) {
         EXPECT_EQ(options.strict, c.strict) << label;
         EXPECT_EQ(options.action == OptionAction::usageError, !options.misuse.empty()) << label;
     }
-    EXPECT_NE(helpText().find("--check"), std::string::npos);
-    EXPECT_NE(helpText().find("--strict"), std::string::npos);
+    EXPECT_NE(helpText(Program::terminal).find("--check"), std::string::npos);
+    EXPECT_NE(helpText(Program::terminal).find("--strict"), std::string::npos);
 }

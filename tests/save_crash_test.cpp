@@ -141,6 +141,18 @@ std::vector<std::string> temporaryFiles() {
     return found;
 }
 
+// Every file of the layer's own, whatever its kind, beside the file and in
+// the state folder.
+std::vector<std::string> layerFiles() {
+    std::vector<std::string> found;
+    for (const char* folder : {".", "state/msnedit"}) {
+        if (!fs::exists(folder)) continue;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(".msnedit-", 0) == 0) found.push_back(e.path().string());
+    }
+    return found;
+}
+
 struct CrashRow {
     Way way;
     const char* call;
@@ -191,6 +203,11 @@ TEST_P(SaveCrash, KilledAtEveryCall) {
         removeStaleTemporaryFiles("m.msn");
         EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
         EXPECT_EQ(copies(), left);
+        // The next save and its sweep leave nothing of the layer's but the
+        // copies that it names.
+        ASSERT_EQ(saveTextFile("m.msn", newBytes()), "");
+        removeStaleTemporaryFiles("m.msn");
+        EXPECT_EQ(layerFiles(), left);
     }
     unsetenv("XDG_STATE_HOME");
 }

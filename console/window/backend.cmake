@@ -63,6 +63,7 @@ if(WIN32)
   # The zip (cmake/packaging.cmake): the program, one file, beside the README,
   # the licence and the notices of everything linked in: SDL2, the font, and
   # the MinGW runtime (libgcc, libstdc++, winpthreads) linked statically.
+  # Every licence ends in .txt, which Explorer opens.
   install(TARGETS msnedit-window RUNTIME DESTINATION . COMPONENT msnedit-window)
   # What Explorer's New > Mission copies (cmake/windows-installer.nsh).
   set(new_mission ${CMAKE_BINARY_DIR}/generated/ShellNew/mission.msn)
@@ -71,13 +72,15 @@ if(WIN32)
                      DEPENDS ${msnedit_new_mission_gen_depends} COMMENT "Writing the file of a new mission" VERBATIM)
   add_custom_target(msnedit_new_mission ALL DEPENDS ${new_mission})
   install(FILES ${new_mission} DESTINATION ShellNew COMPONENT msnedit-window)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT msnedit-window)
-  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright
-          DESTINATION notices COMPONENT msnedit-window)
-  install(FILES cmake/debian/rom-font.copyright DESTINATION notices RENAME font-copyright COMPONENT msnedit-window)
-  install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64-copyright
+  install(FILES README.md DESTINATION . COMPONENT msnedit-window)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT msnedit-window)
+  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt DESTINATION notices COMPONENT msnedit-window)
+  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright DESTINATION notices RENAME SDL2-copyright.txt
           COMPONENT msnedit-window)
-  install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime-copyright
+  install(FILES cmake/debian/rom-font.copyright DESTINATION notices RENAME font-copyright.txt COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64-copyright.txt
+          COMPONENT msnedit-window)
+  install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime-copyright.txt
           COMPONENT msnedit-window)
   return()
 endif()

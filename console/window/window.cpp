@@ -439,6 +439,16 @@ void startFileDialog(FileDialogKind kind) {
     win.typedKeys.push_back(extendedKey(open ? 0x3B : 0x3D));
 }
 
+// SDL holds a modifier down from its press until its release reaches the
+// window. A window manager that takes Alt+F4 for itself (openbox) keeps the
+// release: SDL on X11 reads the keyboard again when focus comes back, but
+// under wine SDL sees no release and no change of focus, while Windows'
+// own state (GetKeyState) has Alt up. Alt then stayed on every later key
+// until it was pressed again. Where held keys can mean nothing (a question
+// opening) or may have changed unseen (focus back, on Windows), they are
+// forgotten: a release that comes after is ignored, a press counts afresh.
+void forgetHeldKeys() { SDL_ResetKeyboard(); }
+
 // What an event means to the console: true with the event to hand over.
 bool translate(const SDL_Event& sdl, HostEvent& event) {
     bool afterCtrlOrAlt = win.dropText;
@@ -496,6 +506,9 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
     case SDL_WINDOWEVENT:
         switch (sdl.window.event) {
         case SDL_WINDOWEVENT_CLOSE: event.kind = HostEvent::closeRequest; return true;
+#ifdef _WIN32
+        case SDL_WINDOWEVENT_FOCUS_GAINED: forgetHeldKeys(); return false;
+#endif
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (win.hostButtons == 0) return false;
             win.hostButtons = 0;
@@ -842,6 +855,8 @@ std::optional<SaveAnswer> answerKey(const SDL_Keysym& keysym) {
 SaveAnswer backendAskToSave(const std::string& name) {
     if (!win.window) return SaveAnswer::cancel;
     QuestionShown shown(name);
+    // The Alt of the Alt+F4 that asked may still be held, as SDL sees it.
+    forgetHeldKeys();
     SDL_ShowCursor(SDL_ENABLE);
     if (onWait) onWait(KeyWait::entry);
     int pressedOn = -1;  // the button the left button went down on

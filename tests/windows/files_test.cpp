@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +199,85 @@ TEST(WindowsFiles, SavesReplaceTheFileAsItIs) {
         ASSERT_EQ(saveTextFile(c.path, "second\r\n"), "");
         EXPECT_EQ(readFile(c.onDisk), "second\r\n");
     }
+}
+
+// What a replaced file was beyond its bytes, as the system shows it: its
+// access list (here one of its own, not inherited) and its attributes, the
+// same after the save as before. (Its creation time is given too, which
+// wine cannot set: it has none of its own on Linux.)
+TEST(WindowsFiles, AReplacedFileKeepsItsAccessListAndAttributes) {
+    ScratchDir dir;
+    writeFile("m.msn", "old\r\n");
+    PSECURITY_DESCRIPTOR own = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &own, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    GetSecurityDescriptorDacl(own, &present, &list, &defaulted);
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(L"m.msn"), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    list, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(own);
+    setAttributes("m.msn", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    auto accessList = [] {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        wchar_t* text = nullptr;
+        if (GetNamedSecurityInfoW(L"m.msn", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                  &descriptor) == ERROR_SUCCESS)
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                 &text, nullptr);
+        std::wstring shown = text ? text : L"(none)";
+        LocalFree(text);
+        LocalFree(descriptor);
+        return shown;
+    };
+    std::wstring listBefore = accessList();
+    ULONGLONG indexBefore = fileIndex("m.msn");
+    ASSERT_EQ(saveTextFile("m.msn", "new\r\n"), "");
+    EXPECT_NE(fileIndex("m.msn"), indexBefore) << "not replaced, so nothing to keep";
+    EXPECT_EQ(readFile("m.msn"), "new\r\n");
+    EXPECT_EQ(accessList(), listBefore);
+    EXPECT_EQ(GetFileAttributesW(L"m.msn") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+// A path longer than the 260 characters of old: the program's manifest
+// declares it long-path aware, and the layer sets no limit of its own but
+// the 255 characters of each name.
+TEST(WindowsFiles, APathLongerThan260Characters) {
+    ScratchDir dir;
+    std::string folder = dir.path();
+    for (char letter : {'a', 'b', 'c'}) folder += "\\" + std::string(100, letter);
+    ASSERT_TRUE(makeDirectoryTree(folder));
+    const std::string path = folder + "\\Long.msn";
+    ASSERT_GT(path.size(), 260u);
+    ASSERT_EQ(saveTextFile(path, "name = far\r\n"), "");
+    EXPECT_EQ(findFileCaseBlind(folder + "\\LONG.MSN"), path);
+    EXPECT_EQ(linesOf(path), std::vector<std::string>{"name = far"});
+    ASSERT_EQ(saveTextFile(path, "name = again\r\n"), "");
+    EXPECT_EQ(linesOf(path), std::vector<std::string>{"name = again"});
+    ASSERT_TRUE(changeDirectory(folder));
+    EXPECT_EQ(currentDirectory(), folder);
+    EXPECT_EQ(findFirstFile("*.msn"), "Long.msn");
+    EXPECT_EQ(saveTextFile(folder + "\\" + std::string(256, 'n'), "x"), "Bad file name");
+    fs::current_path(dir.path());
+}
+
+// Windows' own error codes, each with its message: none read as an errno
+// value of the same number (17 is ERROR_NOT_SAME_DEVICE here, EEXIST there;
+// 28 ERROR_OUT_OF_PAPER, ENOSPC).
+TEST(WindowsFiles, ErrorsAreWindowsOwn) {
+    EXPECT_EQ(fileErrorMessage(ERROR_DISK_FULL), "Disk full");
+    EXPECT_EQ(fileErrorMessage(ERROR_HANDLE_DISK_FULL), "Disk full");
+    EXPECT_EQ(fileErrorMessage(ERROR_FILE_EXISTS), "File exists");
+    EXPECT_EQ(fileErrorMessage(ERROR_PATH_NOT_FOUND), "Path not found");
+    EXPECT_EQ(fileErrorMessage(ERROR_ACCESS_DENIED), "Permission denied");
+    EXPECT_NE(fileErrorMessage(ERROR_NOT_SAME_DEVICE), "File exists");
+    EXPECT_FALSE(isFileExistsError(ERROR_NOT_SAME_DEVICE));
+    EXPECT_NE(fileErrorMessage(ERROR_OUT_OF_PAPER), "Disk full");
+    EXPECT_EQ(fileExistsError().code, static_cast<DWORD>(ERROR_FILE_EXISTS));
 }
 
 // A file of two names takes the bytes in place: both names see them.

@@ -80,10 +80,28 @@ for hive in HKLM HKCU; do
 done
 
 "${wine_run[@]}" "$installer" /S "/$scope" || fail "the installer failed"
-for file in msnedit-window.exe Uninstall.exe README.md LICENSE notices/SDL2-LICENSE.txt notices/font-copyright \
-    notices/mingw-w64-copyright notices/gcc-runtime-copyright; do
+for file in msnedit-window.exe Uninstall.exe README.md LICENSE.txt notices/SDL2-LICENSE.txt \
+    notices/SDL2-copyright.txt notices/font-copyright.txt notices/mingw-w64-copyright.txt \
+    notices/gcc-runtime-copyright.txt; do
     [ -f "$install_dir/$file" ] || fail "not installed: $file"
 done
+# Every licence and notice opens from Explorer: each ends in .txt.
+others=$(cd "$install_dir" && find . -type f ! -name '*.txt' ! -name '*.exe' ! -name '*.msn' ! -name README.md)
+[ -z "$others" ] || fail "installed without .txt: $others"
+# The program and the installer carry their version and the copyright.
+copyright=$(grep -m1 '^Copyright ' "$source_dir/LICENSE")
+for file in "$install_dir/msnedit-window.exe" "$installer"; do
+    strings -el "$file" | grep -qxF "$copyright" || fail "$(basename "$file") has no copyright in its version"
+    strings -el "$file" | grep -qx 'FileVersion' || fail "$(basename "$file") has no version information"
+done
+# The uninstall entry: numbers where Windows reads numbers, and a size.
+entry="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\msnedit"
+for value in NoModify NoRepair; do
+    [[ "$(reg "$entry" /v "$value")" =~ REG_DWORD[[:space:]]+0x1 ]] || fail "$value: $(reg "$entry" /v "$value")"
+done
+size=$(reg "$entry" /v EstimatedSize | awk '/REG_DWORD/ { print $3 }')
+[ -n "$size" ] && [ $((size)) -ge $(($(du -sk "$install_dir" | cut -f1) / 2)) ] ||
+    fail "EstimatedSize: $(reg "$entry" /v EstimatedSize)"
 [ -f "$menu_entry" ] || fail "no Start menu entry"
 # The entry starts in the user's Documents, not in Program Files.
 strings -el "$menu_entry" | grep -qx '%USERPROFILE%\\Documents' || fail "the Start menu entry starts in: $(strings -el "$menu_entry")"

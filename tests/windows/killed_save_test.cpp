@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/editor_state.h"
 #include "files/files.h"
+#include "mission/mission.h"
 #include "tests/harness.h"
 #include "tests/windows/child_process.h"
 
@@ -40,29 +45,31 @@ std::string copyPrefixOf(const wchar_t* path) {
            std::to_string(ULONGLONG{info.nFileIndexHigh} << 32 | info.nFileIndexLow) + "-";
 }
 
-bool copyOnDisk() {
+bool onDisk(const wchar_t* pattern) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"~msnedit-*.old", &found);
+    HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
 }
 
 // When the kill comes: so many milliseconds after the start, or after the
-// copy of the old bytes is on disk (the writing in place begins then).
+// mark of the save's second phase is on disk (the copy of the old bytes,
+// after which the writing in place begins; or the temporary file, whose
+// rename ends the save).
 struct Kill {
-    bool afterTheCopy;
+    bool afterTheMark;
     int milliseconds;  // negative: never
 };
 
 struct Outcome {
     DWORD status = 0;      // ~0u when killed
-    int startToCopy = -1;  // milliseconds, where a copy was seen
-    int copyToEnd = -1;
+    int startToMark = -1;  // milliseconds, where the mark was seen
+    int markToEnd = -1;
 };
 
 // The helper saving source as target in the current folder, killed as told.
-Outcome saveKilled(const fs::path& target, const fs::path& source, Kill kill) {
+Outcome saveKilled(const fs::path& target, const fs::path& source, const wchar_t* mark, Kill kill) {
     Outcome run;
     std::wstring command =
         L"\"" + helperProgram().wstring() + L"\" \"" + target.wstring() + L"\" \"" + source.wstring() + L"\"";
@@ -72,22 +79,22 @@ Outcome saveKilled(const fs::path& target, const fs::path& source, Kill kill) {
         ADD_FAILURE() << "the helper did not start: " << GetLastError();
         return run;
     }
-    ULONGLONG began = GetTickCount64(), copied = 0;
+    ULONGLONG began = GetTickCount64(), marked = 0;
     for (;;) {
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
         ULONGLONG now = GetTickCount64();
-        if (!copied && copyOnDisk()) {
-            copied = now;
-            run.startToCopy = static_cast<int>(now - began);
+        if (!marked && onDisk(mark)) {
+            marked = now;
+            run.startToMark = static_cast<int>(now - began);
         }
-        ULONGLONG from = kill.afterTheCopy ? copied : began;
+        ULONGLONG from = kill.afterTheMark ? marked : began;
         if (kill.milliseconds >= 0 && from && now - from >= static_cast<ULONGLONG>(kill.milliseconds)) {
             TerminateProcess(process.hProcess, ~0u);
             break;
         }
     }
     WaitForSingleObject(process.hProcess, INFINITE);
-    if (copied) run.copyToEnd = static_cast<int>(GetTickCount64() - copied);
+    if (marked) run.markToEnd = static_cast<int>(GetTickCount64() - marked);
     GetExitCodeProcess(process.hProcess, &run.status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -105,56 +112,121 @@ std::string missionOf(int levels, char fill) {
 
 }  // namespace
 
-// Where the save writes in place (a file of two names), a kill at any
-// moment leaves both names on the old bytes or the new ones whole; where
-// they are neither, a copy of the old bytes is on disk, and the layer names
-// it. What is left over is swept by the next save.
-TEST(WindowsKilledSave, TheOldOrTheNewOrACopy) {
+// The ways a save goes: a file of one name in a folder that takes new files
+// is replaced by a complete new one, a file of two names is written in place
+// after a copy of its old bytes, and a new file takes its name last.
+namespace {
+
+enum class Way { replaced, inPlace, made };
+
+struct WayRow {
+    const char* name;
+    Way way;
+};
+
+class WindowsKilledSaves : public testing::TestWithParam<WayRow> {};
+
+std::string wayName(const testing::TestParamInfo<WayRow>& info) { return info.param.name; }
+
+void PrintTo(const WayRow& row, std::ostream* out) { *out << row.name; }
+
+// The save's file as the row wants it, with the old bytes unless it is new.
+void setUp(Way way, const std::string& name, const std::string& oldBytes) {
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    fs::remove("two.msn", ignored);
+    if (way == Way::made) return;
+    writeFile(name, oldBytes);
+    if (way == Way::inPlace) {
+        ASSERT_TRUE(CreateHardLinkW(L"two.msn", fs::path(name).c_str(), nullptr));
+    }
+}
+
+// What the folder holds of the layer's own.
+std::vector<std::string> leftOver() {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().wstring().rfind(L"~msnedit-", 0) == 0)
+            left.push_back(fs::absolute(entry.path()).string());
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+}  // namespace
+
+// A kill at any moment leaves the name on the old bytes or the new ones
+// whole (both names of a file of two); where it is neither, files that the
+// layer names hold them: a copy of the old bytes, or what a new file's save
+// was writing. The next save and its sweep leave nothing of the killed one
+// but the copies it names.
+TEST_P(WindowsKilledSaves, TheOldOrTheNewOrNamedFiles) {
+    const Way way = GetParam().way;
     ScratchDir dir;
     const std::string oldBytes = missionOf(400000, 'o');  // about 28 MB
     const std::string newBytes = missionOf(300000, 'n');
     writeFile("new.src", newBytes);
+    const wchar_t* mark = way == Way::inPlace ? L"~msnedit-*.old" : L"~msnedit-*.tmp";
     // How long the save's phases take here, so that the kills spread across
-    // them: the start and the copy, then the writing in place.
-    writeFile("probe.msn", oldBytes);
-    ASSERT_TRUE(CreateHardLinkW(L"probe2.msn", L"probe.msn", nullptr)) << "no hard links here";
-    Outcome probe = saveKilled("probe.msn", "new.src", Kill{false, -1});
+    // them.
+    setUp(way, "m.msn", oldBytes);
+    Outcome probe = saveKilled("m.msn", "new.src", mark, Kill{false, -1});
     ASSERT_EQ(probe.status, 0u);
-    ASSERT_GE(probe.startToCopy, 0) << "no copy seen";
-    fs::remove("probe.msn");
-    fs::remove("probe2.msn");
-    int mixed = 0, killed = 0;
-    const int runs = 32;
+    ASSERT_GE(probe.startToMark, 0) << "the save's mark was never seen";
+    ASSERT_EQ(readFile("m.msn"), newBytes);
+    int between = 0, killed = 0;
+    const int runs = 24;
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        writeFile("m.msn", oldBytes);
-        fs::remove("two.msn");
-        ASSERT_TRUE(CreateHardLinkW(L"two.msn", L"m.msn", nullptr));
-        // The first half before the copy is whole, the rest while the file
-        // is written.
-        Kill kill = run < runs / 2 ? Kill{false, probe.startToCopy * run * 2 / runs}
-                                   : Kill{true, probe.copyToEnd * (run - runs / 2) * 2 / runs};
-        if (saveKilled("m.msn", "new.src", kill).status == ~0u) ++killed;
-        std::string now = readFile("m.msn");
-        EXPECT_EQ(readFile("two.msn"), now) << "the two names parted";
+        setUp(way, "m.msn", oldBytes);
+        // The first half before the mark, the rest after it.
+        Kill kill = run < runs / 2 ? Kill{false, probe.startToMark * run * 2 / runs}
+                                   : Kill{true, probe.markToEnd * (run - runs / 2) * 2 / runs};
+        if (saveKilled("m.msn", "new.src", mark, kill).status == ~0u) ++killed;
+        bool named = fs::exists("m.msn");
+        std::string now = named ? readFile("m.msn") : "";
+        if (way == Way::inPlace) {
+            EXPECT_EQ(readFile("two.msn"), now) << "the two names parted";
+        }
         std::vector<std::string> copies = previousContentCopies("m.msn");
-        if (now != oldBytes && now != newBytes) {
-            ++mixed;
-            ASSERT_FALSE(copies.empty()) << "neither old nor new, and no copy of the old bytes";
+        std::vector<std::string> unfinished = unfinishedSaves("m.msn");
+        for (const std::string& copy : copies) EXPECT_EQ(readFile(copy), oldBytes) << copy;
+        // Cut short, an unfinished save's bytes are the start of the new ones.
+        for (const std::string& bytes : unfinished)
+            EXPECT_EQ(newBytes.compare(0, fs::file_size(bytes), readFile(bytes)), 0) << bytes;
+        if (way == Way::made && !named) {
+            EXPECT_TRUE(copies.empty());
+        } else if (way == Way::made) {
+            EXPECT_EQ(now, newBytes);
+            EXPECT_TRUE(unfinished.empty());
+        } else {
+            ASSERT_TRUE(named) << "the name names nothing";
+            EXPECT_TRUE(unfinished.empty());
+            if (now != oldBytes && now != newBytes) {
+                ++between;
+                EXPECT_EQ(way, Way::inPlace) << "a replacement left a mixed file";
+                EXPECT_FALSE(copies.empty()) << "neither old nor new, and no copy of the old bytes";
+            }
         }
-        for (const std::string& copy : copies) {
-            EXPECT_EQ(readFile(copy), oldBytes) << copy;
-            fs::remove(copy);
-        }
+        // The next start's sweep keeps the unfinished save while the name
+        // names nothing; the next save and sweep leave only the copies.
         removeStaleTemporaryFiles("m.msn");
-        std::vector<fs::path> left;
-        for (const auto& entry : fs::directory_iterator("."))
-            if (entry.path().filename().wstring().rfind(L"~msnedit-", 0) == 0) left.push_back(entry.path());
-        EXPECT_TRUE(left.empty()) << left.front();
+        std::vector<std::string> expected = copies;
+        expected.insert(expected.end(), unfinished.begin(), unfinished.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(leftOver(), expected);
+        ASSERT_EQ(saveTextFile("m.msn", newBytes), "");
+        removeStaleTemporaryFiles("m.msn");
+        EXPECT_EQ(leftOver(), copies);
+        for (const std::string& copy : copies) fs::remove(copy);
     }
-    std::printf("start to copy %d ms, copy to end %d ms; %d of %d runs killed, %d of them between old and new\n",
-                probe.startToCopy, probe.copyToEnd, killed, runs, mixed);
+    std::printf("start to mark %d ms, mark to end %d ms; %d of %d runs killed, %d of them between old and new\n",
+                probe.startToMark, probe.markToEnd, killed, runs, between);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowsKilledSaves,
+                         testing::Values(WayRow{"Replaced", Way::replaced}, WayRow{"InPlace", Way::inPlace},
+                                         WayRow{"NewFile", Way::made}),
+                         wayName);
 
 // A copy that an earlier save left is named until it is removed, and the
 // sweep of stale temporary files leaves it alone, as it leaves those of a
@@ -193,4 +265,57 @@ TEST(WindowsKilledSave, AnEarlierCopyUnderTheSameNameIsKept) {
     std::vector<std::string> copies = previousContentCopies("m.msn");
     EXPECT_EQ(copies.size(), 8u);
     for (const std::string& copy : copies) EXPECT_EQ(readFile(copy), "older") << copy;
+}
+
+// A new file's save cut short before the file took its name: its bytes stay,
+// and the next load of the name says where, until the name names a file
+// again. A temporary file for another name that has its file goes; so does
+// one whose name part a long name fills.
+TEST(WindowsKilledSave, AnUnfinishedSaveIsKeptWhileItsNameNamesNothing) {
+    ScratchDir dir;
+    writeFile("~msnedit-99-0-New.msn.tmp", "half a mission");
+    writeFile("m.msn", "saved\r\n");
+    writeFile("~msnedit-99-1-m.msn.tmp", "before m.msn took its name");
+    const std::string longName = std::string(230, 'L') + ".msn";
+    const std::string longTemporary = "~msnedit-99-2-" + longName.substr(0, 200) + ".tmp";
+    writeFile(longTemporary, "long");
+    removeStaleTemporaryFiles("new.msn");
+    EXPECT_FALSE(fs::exists("~msnedit-99-1-m.msn.tmp"));
+    EXPECT_TRUE(fs::exists(longTemporary));
+    const std::string kept = fs::absolute("~msnedit-99-0-New.msn.tmp").string();
+    EXPECT_EQ(unfinishedSaves("NEW.MSN"), std::vector<std::string>{kept});
+    EXPECT_TRUE(unfinishedSaves("m.msn").empty());
+    EXPECT_EQ(unfinishedSaves(longName), std::vector<std::string>{fs::absolute(longTemporary).string()});
+    resetEditor();
+    editor.missionFileBase = "NEW";
+    loadMission();
+    EXPECT_NE(editor.copyNotes.find("what an unfinished save wrote to NEW.msn is in " + kept), std::string::npos)
+        << editor.copyNotes;
+    saveMission();
+    removeStaleTemporaryFiles("new.msn");
+    EXPECT_FALSE(fs::exists(kept));
+    ASSERT_EQ(saveTextFile(longName, "x"), "");
+    removeStaleTemporaryFiles(longName);
+    EXPECT_FALSE(fs::exists(longTemporary));
+}
+
+// The name is replaced in one step: one who looks at it while saves go on
+// finds a file there every time, never none (a kill at that moment would
+// leave none).
+TEST(WindowsKilledSave, TheNameNeverNamesNothing) {
+    ScratchDir dir;
+    writeFile("m.msn", "old\r\n");
+    std::atomic<bool> saving{true};
+    std::atomic<int> looks{0}, missing{0};
+    std::thread watcher([&] {
+        while (saving) {
+            if (GetFileAttributesW(L"m.msn") == INVALID_FILE_ATTRIBUTES) ++missing;
+            ++looks;
+        }
+    });
+    for (int save = 0; save < 300; ++save) ASSERT_EQ(saveTextFile("m.msn", "save " + std::to_string(save)), "");
+    saving = false;
+    watcher.join();
+    EXPECT_EQ(missing, 0) << "of " << looks << " looks";
+    EXPECT_EQ(readFile("m.msn"), "save 299");
 }

@@ -123,9 +123,9 @@ TEST_P(WindowsFolder, FolderFunctionsTakeTheSystemsSpelling) {
     fs::path place = fs::path(dir.path()) / folder.name / L"\u00e9t\u00e9";
     ASSERT_TRUE(makeDirectoryTree(utf8(place)));
     EXPECT_TRUE(fs::is_directory(place));
-    EXPECT_EQ(writeNewFile(utf8(place), "\x82t\x82\x01.msn", "x"), 0);
+    EXPECT_FALSE(writeNewFile(utf8(place), "\x82t\x82\x01.msn", "x"));
     EXPECT_EQ(readFile(place / L"\u00e9t\u00e9\u263a.msn"), "x");
-    EXPECT_EQ(writeNewFile(utf8(place), "\x82T\x82\x01.MSN", "y"), EEXIST);
+    EXPECT_TRUE(isFileExistsError(writeNewFile(utf8(place), "\x82T\x82\x01.MSN", "y")));
     EXPECT_EQ(findFileCaseBlind(utf8(place), "\x82T\x82\x01.MSN"), "\x82t\x82\x01.msn");
     EXPECT_EQ(findAnyCaseBlind(utf8(place.parent_path()), "\x82T\x82"), "\x82t\x82");
     ASSERT_TRUE(changeDirectory(utf8(place)));

@@ -48,8 +48,13 @@ xvfb_start "$scratch" || fail "no X server"
 # scales no program's picture, so only the request can be checked here).
 x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$build/msnedit-window.exe" resources.bin
 grep -aq '<dpiAwareness[^>]*>PerMonitorV2' resources.bin || fail "the manifest asks for no DPI awareness"
+grep -aq '<longPathAware[^>]*>true' resources.bin || fail "the manifest declares no long paths"
 version=$("${wine_run[@]}" "$build/msnedit-window.exe" --version) || fail "--version failed"
 [[ "$version" == "msnedit "[0-9]* ]] || fail "--version printed '$version'"
+# Its help is its own: no terminal, no manual page, the README beside it.
+help=$("${wine_run[@]}" "$build/msnedit-window.exe" --help | tr -d '\r') || fail "--help failed"
+[[ "$help" == "Usage: msnedit-window ["* && "$help" == *README.md* ]] || fail "--help printed: $help"
+[[ "$help" != *terminal* && "$help" != *"man msnedit"* ]] || fail "--help describes the terminal program: $help"
 status=0
 "${wine_run[@]}" "$build/msnedit-window.exe" --bogus 2>usage.txt || status=$?
 [ "$status" = 2 ] && grep -q "unrecognized option '--bogus'" usage.txt || fail "usage error: $status $(cat usage.txt)"
@@ -295,5 +300,63 @@ if [ -x "$linux_build/msnedit_close_window" ]; then
     start
     "$linux_build/msnedit_close_window" "$window"
     finish 0
+fi
+# A window manager that takes Alt+F4 for itself (openbox as it comes) keeps
+# the Alt's release from the program: the question still answers to its
+# letters, and after Cancel a T still changes the type.
+if command -v openbox >/dev/null && [ -f /etc/xdg/openbox/rc.xml ]; then
+    grep -q '<keybind key="A-F4">' /etc/xdg/openbox/rc.xml || fail "openbox's own keys have no Alt+F4"
+    openbox --config-file /etc/xdg/openbox/rc.xml >../openbox.log 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+    # asking BEFORE.png: the question is over the picture.
+    asking() {
+        for _ in $(seq 50); do
+            shot ../now.png
+            [ "$(compare -metric AE ../now.png "$1" null: 2>&1 || true)" != 0 ] && return 0
+            sleep 0.1
+        done
+        fail "no question over the picture"
+    }
+    changed_and_closing() {
+        start demo
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xdotool key Tab Return
+        for _ in $(seq 100); do
+            [[ "$(xdotool getwindowname "$window")" == "*"* ]] && break
+            sleep 0.05
+        done
+        shot ../before.png
+        xdotool key alt+F4
+        asking ../before.png
+    }
+    rm -f DEMO.msn
+    changed_and_closing
+    xdotool key c
+    matches ../before.png
+    xdotool key t F2
+    for _ in $(seq 100); do
+        [ -f DEMO.msn ] && break
+        sleep 0.05
+    done
+    grep -q '^type = anarchy' DEMO.msn 2>/dev/null || fail "T after Cancel: $(cat DEMO.msn 2>&1)"
+    xdotool key q
+    finish 0
+    for answer in s d Return; do
+        rm -f DEMO.msn
+        changed_and_closing
+        xdotool key "$answer"
+        finish 0
+        case $answer in
+        d) [ ! -f DEMO.msn ] || fail "D saved" ;;
+        *) grep -q '^alpha.rdl' DEMO.msn 2>/dev/null || fail "$answer saved nothing: $(ls)" ;;
+        esac
+    done
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
 fi
 echo "window test passed"
