@@ -55,7 +55,8 @@ case_() {
     local here
     here=$(readlink "/proc/$editor_pid/cwd")
     [ "$here" = "$expected" ] || fail "started in $folder $*: works in $here, not $expected"
-    xdotool key --window "$window" q
+    # The window may be gone before the key's release is sent to it.
+    xdotool key --window "$window" q 2>/dev/null || true
     xvfb_wait "$editor_pid" || fail "the program did not end"
     editor_pid=""
 }
