@@ -21,7 +21,6 @@
 #include <deque>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/process.h"
 #include "files/common.h"
 #include "files/files.h"

@@ -19,7 +19,6 @@
 #include <cwctype>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/cp437.h"
 #include "console/process.h"
 #include "console/utf8.h"

@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 
 add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp
                                   console/window/window_manager.cpp console/window/file_dialog.cpp)
-target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
+target_link_libraries(msnedit_window PUBLIC msnedit_console SDL2::SDL2 Threads::Threads)
 # Open and Save As: the system's own dialogs.
 if(WIN32)
   target_sources(msnedit_window PRIVATE console/window/file_dialog_windows.cpp)

@@ -90,6 +90,7 @@ else()
   add_executable(msnedit_new_mission_gen ${CMAKE_SOURCE_DIR}/mission/new_mission_gen.cpp
                                          ${CMAKE_SOURCE_DIR}/mission/writer.cpp ${CMAKE_SOURCE_DIR}/mission/number.cpp
                                          ${CMAKE_SOURCE_DIR}/console/decimal.cpp)
+  target_include_directories(msnedit_new_mission_gen PRIVATE ${PROJECT_SOURCE_DIR})
   set(msnedit_new_mission_gen_command $<TARGET_FILE:msnedit_new_mission_gen>)
   set(msnedit_new_mission_gen_depends msnedit_new_mission_gen)
 endif()
