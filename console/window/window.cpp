@@ -774,10 +774,7 @@ bool backendMouseEnable() {
     SDL_GetMouseState(&pointX, &pointY);
     if (SDL_GetMouseFocus() == win.window) {
         toPicture(pointX, pointY, x, y);
-        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
-            mouseDriver.x = x;
-            mouseDriver.y = y;
-        }
+        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) mouseSetState(0, x, y);
     }
     return true;
 }
