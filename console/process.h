@@ -39,15 +39,8 @@ int pendingEndSignal();
 inline void checkInterrupt() {
     if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
 }
-// The file that the crash path removes: the temporary file of a save in
-// progress, never anything holding old content; nullptr for none. The path
-// (the system's: on Windows in UTF-16) is copied, so that the handler needs
-// no allocation.
-#ifdef _WIN32
-void setCrashRemoval(const wchar_t* path);
-#else
-void setCrashRemoval(const char* path);
-#endif
+// The file that the crash path removes (setCrashRemoval) is named in the
+// system's own form: process_posix.h, process_windows.h.
 // Async-signal-safe work the crash path does first, such as writing a
 // terminal's reset bytes; nullptr for none.
 void setCrashWork(void (*work)());
@@ -83,14 +76,3 @@ bool takeStopRequest();
 bool takeContinued();  // continued after a stop: the terminal's modes and screen are to be set again
 bool takeResizeRequest();
 void stopProcess();  // stops as SIGTSTP would, until continued; the continue is taken with it
-
-#if !defined(_WIN32)
-#include <signal.h>
-
-// Readable once a signal has come: a wait watches it beside its input, and
-// takes it with takeWake.
-int processWakeFd();
-void takeWake();
-// The mask to wait with: the caller's, with every signal taken let in.
-const sigset_t* processWaitMask();
-#endif
