@@ -52,6 +52,7 @@ plant core/startup.cpp '#include "console/terminal/terminal.h"' "the editor incl
 plant mouse/poll_mouse.cpp '#include "console/headless/headless.h"' "an editor part including a back end"
 plant screen/panes.cpp '#include "core/core.h"' "the screen reaching the editor above it"
 plant mission/reader.cpp '#  include "core/options.h"' "an include spelt with blanks"
+plant mission/writer.cpp '#include "screen/screen.h"' "the mission format reaching the screen"
 plant console/stray.cpp '// built by no CMake file' "a source file left out of the build"
 
 [ "$failures" = 0 ]
