@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/process.h"
+
 // Display: rows 1..25, columns 1..80; pixels x 0..639, y 0..349.
 constexpr int screenRows = 25;
 constexpr int screenCols = 80;
@@ -91,12 +93,7 @@ std::string takeDroppedFile();
 // A file chosen in a window's Save As dialog, taken once as a dropped one.
 std::string takeSaveAsFile();
 
-// Every way out of the program goes through this: main catches it, gives the
-// terminal back and exits with the status.
-struct ProgramEnd {
-    int status;
-    std::string message;  // printed on stderr once the terminal is restored
-};
+// Every way out of the program goes through ProgramEnd (process.h).
 [[noreturn]] void endProgram(int status);
 // The program's last work on an involuntary end that no ProgramEnd can carry
 // to main (the window's display gone, in the display library's exit): a
@@ -105,9 +102,6 @@ struct ProgramEnd {
 // leaves it set for the end that comes after.
 void setInvoluntaryEndWork(void (*work)());
 void runInvoluntaryEndWork(bool mayBeCalledOff = false);
-// Ends the program (ProgramEnd, 128 + N) when end signal N has come: for
-// work that may take long or block, such as reading a file.
-void checkInterrupt();
 // Shows the message and "Hit any key to return to system", waits for a key,
 // then ends the program with a non-zero status.
 [[noreturn]] void reportFailure(const std::string& message);

@@ -44,10 +44,6 @@ void runInvoluntaryEndWork(bool mayBeCalledOff) {
     if (work) work();
 }
 
-void checkInterrupt() {
-    if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
-}
-
 namespace {
 
 // The message where it cannot be mistaken for part of the editor's screen,

@@ -41,6 +41,13 @@ MouseChange mouseHostReport(int buttons, int pressed, int x, int y) {
 
 void mouseDropClicksUnseen() { mouseDriver.pressedSincePoll &= mouseDriver.buttons; }
 
+void mouseSetState(int buttons, int x, int y) {
+    mouseDriver.buttons = buttons;
+    mouseDriver.pressedSincePoll = 0;
+    mouseDriver.x = x;
+    mouseDriver.y = y;
+}
+
 void mouseHostReleaseAll() {
     mouseDriver.buttons = 0;
     mouseDriver.heldOutside = 0;

@@ -39,6 +39,10 @@ std::string mouseWheelKey(int notch, int x, int y);
 // call is not made: a press that is over again before it is the standard
 // driver's lost click, not one for later. A button still down is reported.
 void mouseDropClicksUnseen();
+// From a back end that knows the host's state outright (where the pointer is
+// at the reset; a script's step): the buttons down now, no press waiting
+// beyond them, the pointer at x, y in display pixels.
+void mouseSetState(int buttons, int x, int y);
 // Every button up, for a lost release or a focus change.
 void mouseHostReleaseAll();
 // True while the host pointer should be visible (hidden count 0).

@@ -8,7 +8,7 @@
 //           default (a handler of the caller's own stays). Their handler
 //           only notes the first to come and wakes the wait; it restarts
 //           nothing it interrupts, so that a read or an open that blocks
-//           returns and checkInterrupt (console.h) ends the program with
+//           returns and checkInterrupt ends the program with
 //           128 + N. A save in progress never asks, and completes.
 //   ignore  SIGPIPE, SIGXFSZ: the write fails with its error instead, and
 //           the failure is reported as any other.
@@ -19,21 +19,28 @@
 // (processTakeTerminalSignals), and come in only while the back end waits.
 #pragma once
 
+#include <string>
+
+// Every way out of the program goes through this: main catches it, gives the
+// terminal back and exits with the status.
+struct ProgramEnd {
+    int status;
+    std::string message;  // printed on stderr once the terminal is restored
+};
+
 // Takes the signals, as above; gives them back as they were. Both harmless
 // when repeated, or when never started.
 void processStart();
 void processStop();
 // The first end signal to come and not yet acted on, or 0.
 int pendingEndSignal();
-// The file that the crash path removes: the temporary file of a save in
-// progress, never anything holding old content; nullptr for none. The path
-// (the system's: on Windows in UTF-16) is copied, so that the handler needs
-// no allocation.
-#ifdef _WIN32
-void setCrashRemoval(const wchar_t* path);
-#else
-void setCrashRemoval(const char* path);
-#endif
+// Ends the program (ProgramEnd, 128 + N) when end signal N has come: for
+// work that may take long or block, such as reading a file.
+inline void checkInterrupt() {
+    if (int sig = pendingEndSignal()) throw ProgramEnd{128 + sig, ""};
+}
+// The file that the crash path removes (setCrashRemoval) is named in the
+// system's own form: process_posix.h, process_windows.h.
 // Async-signal-safe work the crash path does first, such as writing a
 // terminal's reset bytes; nullptr for none.
 void setCrashWork(void (*work)());
@@ -69,14 +76,3 @@ bool takeStopRequest();
 bool takeContinued();  // continued after a stop: the terminal's modes and screen are to be set again
 bool takeResizeRequest();
 void stopProcess();  // stops as SIGTSTP would, until continued; the continue is taken with it
-
-#if !defined(_WIN32)
-#include <signal.h>
-
-// Readable once a signal has come: a wait watches it beside its input, and
-// takes it with takeWake.
-int processWakeFd();
-void takeWake();
-// The mask to wait with: the caller's, with every signal taken let in.
-const sigset_t* processWaitMask();
-#endif

@@ -3,6 +3,8 @@
 // Handlers only note what came and write one byte to a pipe, which every
 // back end's wait watches; a crash does what a handler may safely do and
 // lets the signal take its course.
+#include "console/process_posix.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -13,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include "console/process.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 // an end signal on Linux. A crash is an unhandled exception (or abort()):
 // the crash work and the removal of the save's temporary file, then the
 // system's own handling.
+#include "console/process_windows.h"
+
 #include <windows.h>
 
 #include <csignal>
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
-
-#include "console/process.h"
 
 namespace {
 

@@ -36,34 +36,14 @@
 
 // Where the file's own name begins in a path: after the last directory
 // separator, "/" (on Windows also "\" and a drive's colon, as in "C:x").
-inline size_t fileNameStart(std::string_view path) {
-#ifdef _WIN32
-    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    size_t last = path.find_last_of("/\\");
-#else
-    size_t start = 0;
-    size_t last = path.rfind('/');
-#endif
-    return last == std::string_view::npos || last < start ? start : last + 1;
-}
+size_t fileNameStart(std::string_view path);
 
 // What separates folders in a path that the layer gives to be shown.
-#ifdef _WIN32
-inline constexpr char pathSeparator = '\\';
-#else
-inline constexpr char pathSeparator = '/';
-#endif
+extern const char pathSeparator;
 
 // Whether a path names its place from the top ("/x"; on Windows also "\x",
 // "C:\x" and "C:/x"), not from the current directory.
-inline bool pathIsAbsolute(std::string_view path) {
-#ifdef _WIN32
-    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-    return !path.empty() && (path[0] == '\\' || path[0] == '/');
-#else
-    return !path.empty() && path[0] == '/';
-#endif
-}
+bool pathIsAbsolute(std::string_view path);
 
 // Names between code page 437 and the system's character set, the locale's:
 // under UTF-8 each byte as the glyph the screen shows for it (0x01-0x1F and
@@ -75,11 +55,7 @@ inline bool pathIsAbsolute(std::string_view path) {
 // On Windows the system's character set is UTF-8, the program's active code
 // page by its manifest (the file layer itself speaks UTF-16 to the system).
 // Elsewhere it is the environment's locale (LC_ALL, LC_CTYPE, LANG), looked
-// up at the first conversion, unless this names another first ("" the
-// environment's).
-#ifndef _WIN32
-void setNameLocale(const char* locale);
-#endif
+// up at the first conversion (setNameLocale in posix.h names another).
 bool systemName(std::string_view name, std::string& system);
 bool editorName(std::string_view system, std::string& name);
 // A path of the system as a message shows it: the editor's text, with "?"

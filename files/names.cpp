@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "files/files.h"
+#include "files/posix.h"
 
 namespace {
 

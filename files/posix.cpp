@@ -21,11 +21,21 @@
 #include <deque>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/process.h"
+#include "console/process_posix.h"
 #include "files/common.h"
 #include "files/files.h"
 #include "files/text_lines.h"
+
+// ---- Paths --------------------------------------------------------------------
+
+extern const char pathSeparator = '/';
+
+size_t fileNameStart(std::string_view path) {
+    size_t last = path.rfind('/');
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+bool pathIsAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
 // ---- Directory search and lookup ----------------------------------------------
 

@@ -19,15 +19,27 @@
 #include <cwctype>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/process.h"
+#include "console/process_windows.h"
 #include "console/utf8.h"
 #include "files/common.h"
 #include "files/files.h"
 #include "files/text_lines.h"
 
 // ---- Names -----------------------------------------------------------------------
+
+extern const char pathSeparator = '\\';
+
+size_t fileNameStart(std::string_view path) {
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    size_t last = path.find_last_of("/\\");
+    return last == std::string_view::npos || last < start ? start : last + 1;
+}
+
+bool pathIsAbsolute(std::string_view path) {
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+    return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
 
 namespace {
 

@@ -144,9 +144,6 @@ void lookAtMissionFile() {
     closeTextFile(file);
 }
 
-void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
-void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
-
 void saveMission() {
     // The save works on a copy: a save that fails leaves the lists, the
     // counts and the name as they were.

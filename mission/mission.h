@@ -102,9 +102,6 @@ void setMissionChanged(bool changed);
 // What the user must learn of in the window's title: where interrupted saves
 // left previous content, and the last recovery file of an earlier run.
 void showDocumentNotes();
-// Remove the empty slots among the counted ones, lowering the count for each.
-void compactMissionList();
-void compactSecretList();
 // A count or "from" number as the file gives it: decimal with sign, point and
 // E or D exponent, blanks skipped anywhere; or &H hexadecimal, &O or & octal.
 // Rounded half to even; beyond the 16-bit range, the nearest limit.

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "files/files.h"
+#ifndef _WIN32
+#include "files/posix.h"
+#endif
 #include "tests/harness.h"
 #include "tests/keys.h"
 

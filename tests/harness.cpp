@@ -21,6 +21,8 @@
 #include "files/files.h"
 
 #ifndef _WIN32
+#include "files/posix.h"
+
 namespace {
 // File names as their bytes, whatever the caller's locale: a test of names
 // converted chooses its own.

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The held lists compacted one at a time: the empty slots among the counted
+// ones removed, the count lowered for each.
+void compactMissionList() { compactLevels(editor.missionLevels, editor.numLevels); }
+void compactSecretList() { compactSecrets(editor.secretLevels, editor.secretFrom, editor.numSecrets); }
+
 const std::string comment = ";This MSN file was created using Vornacle by Pelmora (missions@example.org) v1.1\r\n";
 
 void freshMission(const std::string& base) {

@@ -28,65 +28,83 @@ void startWithMouse() {
     headlessMouseAvailable(true);
 }
 
+// A click at a cell, with these buttons, armed or not (a press seen since the
+// last pass): the row it selects in which pane, or the key it leaves.
+struct RegionCase {
+    int col, row, buttons, armed;
+    int pane, cursor;  // pane 0: the selection is untouched
+    std::string key;
+};
+
+void PrintTo(const RegionCase& c, std::ostream* out) {
+    *out << "column " << c.col << ", row " << c.row << ", buttons " << c.buttons << (c.armed ? ", armed" : "");
+}
+
+std::string regionCaseName(const testing::TestParamInfo<RegionCase>& info) {
+    const RegionCase& c = info.param;
+    const char* const buttons[] = {"none", "left", "right", "left_and_right", "middle"};
+    return "column" + std::to_string(c.col) + "_row" + std::to_string(c.row) + "_" + buttons[c.buttons] +
+           (c.armed ? "_armed" : "");
+}
+
+const std::string none;
+const RegionCase regionCases[] = {
+    {2, 7, 1, 0, 1, 0, none},         {18, 24, 2, 1, 1, 17, none},  // the catalogue only selects
+    {1, 7, 1, 1, 0, 0, none},                                       // borders of the catalogue
+    {19, 7, 1, 1, 0, 0, none},        {36, 7, 1, 0, 2, 0, " "},
+    {53, 24, 2, 0, 2, 17, keys::del}, {54, 7, 1, 0, 0, 0, none},
+    {35, 10, 1, 1, 0, 0, none},       {40, 5, 1, 0, 2, -2, " "},         // title row
+    {40, 6, 2, 0, 2, -1, keys::del},  {40, 25, 2, 0, 2, 18, keys::del},  // bottom border
+    {56, 7, 1, 0, 3, 0, " "},         {79, 14, 2, 0, 3, 7, keys::del},
+    {80, 7, 1, 0, 0, 0, none},        {60, 15, 1, 0, 3, 8, " "},
+    {60, 16, 1, 1, 0, 0, none},  // the controls box's top line
+    {40, 9, 3, 0, 2, 2, none},   // both buttons only select
+    {40, 9, 4, 0, 2, 2, none},   // so does the middle one
+    {1, 1, 1, 0, 0, 0, "F"},     // file box, armed or not
+    {19, 3, 2, 0, 0, 0, "F"},         {20, 2, 1, 0, 0, 0, "N"},
+    {60, 1, 4, 0, 0, 0, "N"},         {61, 2, 1, 1, 0, 0, "T"},
+    {61, 2, 1, 0, 0, 0, none},                                         // type box needs an armed click
+    {80, 3, 2, 1, 0, 0, "T"},         {55, 19, 1, 1, 0, 0, keys::f1},  // the controls box's left border counts
+    {79, 19, 1, 1, 0, 0, keys::f1},   {80, 19, 1, 1, 0, 0, none},      // its right border does not
+    {55, 20, 1, 1, 0, 0, keys::f2},   {60, 21, 1, 1, 0, 0, keys::f3},
+    {60, 21, 1, 0, 0, 0, none},       {60, 22, 1, 1, 0, 0, none},
+    {20, 10, 1, 1, 0, 0, "Q"},  // across the whole Change box
+    {34, 10, 1, 1, 0, 0, "Q"},        {34, 10, 1, 0, 0, 0, none},
+    {22, 9, 1, 1, 0, 0, none},  // "F - File" is no region
+};
+
+class MouseRegions : public testing::TestWithParam<RegionCase> {};
+
 }  // namespace
 
-TEST(Mouse, Regions) {
-    const std::string none;
-    struct Case {
-        int col, row, buttons, armed;
-        int pane, cursor;  // pane 0: the selection is untouched
-        std::string key;
-    } const cases[] = {
-        {2, 7, 1, 0, 1, 0, none},         {18, 24, 2, 1, 1, 17, none},  // the catalogue only selects
-        {1, 7, 1, 1, 0, 0, none},                                       // borders of the catalogue
-        {19, 7, 1, 1, 0, 0, none},        {36, 7, 1, 0, 2, 0, " "},
-        {53, 24, 2, 0, 2, 17, keys::del}, {54, 7, 1, 0, 0, 0, none},
-        {35, 10, 1, 1, 0, 0, none},       {40, 5, 1, 0, 2, -2, " "},         // title row
-        {40, 6, 2, 0, 2, -1, keys::del},  {40, 25, 2, 0, 2, 18, keys::del},  // bottom border
-        {56, 7, 1, 0, 3, 0, " "},         {79, 14, 2, 0, 3, 7, keys::del},
-        {80, 7, 1, 0, 0, 0, none},        {60, 15, 1, 0, 3, 8, " "},
-        {60, 16, 1, 1, 0, 0, none},  // the controls box's top line
-        {40, 9, 3, 0, 2, 2, none},   // both buttons only select
-        {40, 9, 4, 0, 2, 2, none},   // so does the middle one
-        {1, 1, 1, 0, 0, 0, "F"},     // file box, armed or not
-        {19, 3, 2, 0, 0, 0, "F"},         {20, 2, 1, 0, 0, 0, "N"},
-        {60, 1, 4, 0, 0, 0, "N"},         {61, 2, 1, 1, 0, 0, "T"},
-        {61, 2, 1, 0, 0, 0, none},                                         // type box needs an armed click
-        {80, 3, 2, 1, 0, 0, "T"},         {55, 19, 1, 1, 0, 0, keys::f1},  // the controls box's left border counts
-        {79, 19, 1, 1, 0, 0, keys::f1},   {80, 19, 1, 1, 0, 0, none},      // its right border does not
-        {55, 20, 1, 1, 0, 0, keys::f2},   {60, 21, 1, 1, 0, 0, keys::f3},
-        {60, 21, 1, 0, 0, 0, none},       {60, 22, 1, 1, 0, 0, none},
-        {20, 10, 1, 1, 0, 0, "Q"},  // across the whole Change box
-        {34, 10, 1, 1, 0, 0, "Q"},        {34, 10, 1, 0, 0, 0, none},
-        {22, 9, 1, 1, 0, 0, none},  // "F - File" is no region
-    };
-    for (const Case& c : cases) {
-        resetEditor();
-        editor.activePane = 1;
-        editor.barPane = 1;
-        editor.paneCursor = {0, 4, 4, 4};
-        editor.mousePresent = 1;
-        editor.mouseX = static_cast<int16_t>(px(c.col));
-        editor.mouseY = static_cast<int16_t>(py(c.row));
-        editor.mouseButtons = static_cast<int16_t>(c.buttons);
-        editor.clickArmed = static_cast<int16_t>(c.armed);
-        pollMouse();
-        std::string where = std::to_string(c.col) + "," + std::to_string(c.row);
-        EXPECT_EQ(editor.mouseCol, c.col) << where;
-        EXPECT_EQ(editor.mouseRow, c.row) << where;
-        EXPECT_EQ(editor.pendingKey, c.key) << where;
-        EXPECT_EQ(editor.clickArmed, 0) << where;
-        if (c.pane == 0) {
-            EXPECT_EQ(editor.activePane, 1) << where;
-            EXPECT_EQ(editor.paneCursor[1], 4) << where;
-        } else {
-            EXPECT_EQ(editor.activePane, c.pane) << where;
-            EXPECT_EQ(editor.paneCursor[c.pane], c.cursor) << where;
-            EXPECT_EQ(editor.barPane, c.pane) << where;
-            EXPECT_EQ(editor.barY, 14 * c.row - 15) << where;
-        }
+TEST_P(MouseRegions, SelectOrLeaveTheirKey) {
+    const RegionCase& c = GetParam();
+    resetEditor();
+    editor.activePane = 1;
+    editor.barPane = 1;
+    editor.paneCursor = {0, 4, 4, 4};
+    editor.mousePresent = 1;
+    editor.mouseX = static_cast<int16_t>(px(c.col));
+    editor.mouseY = static_cast<int16_t>(py(c.row));
+    editor.mouseButtons = static_cast<int16_t>(c.buttons);
+    editor.clickArmed = static_cast<int16_t>(c.armed);
+    pollMouse();
+    EXPECT_EQ(editor.mouseCol, c.col);
+    EXPECT_EQ(editor.mouseRow, c.row);
+    EXPECT_EQ(editor.pendingKey, c.key);
+    EXPECT_EQ(editor.clickArmed, 0);
+    if (c.pane == 0) {
+        EXPECT_EQ(editor.activePane, 1);
+        EXPECT_EQ(editor.paneCursor[1], 4);
+    } else {
+        EXPECT_EQ(editor.activePane, c.pane);
+        EXPECT_EQ(editor.paneCursor[c.pane], c.cursor);
+        EXPECT_EQ(editor.barPane, c.pane);
+        EXPECT_EQ(editor.barY, 14 * c.row - 15);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mouse, MouseRegions, testing::ValuesIn(regionCases), regionCaseName);
 
 TEST(Mouse, HeldTypeBoxTogglesOncePerPress) {
     ScratchDir dir;

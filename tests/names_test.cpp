@@ -17,6 +17,7 @@
 #include "core/editor_state.h"
 #include "core/options.h"
 #include "files/files.h"
+#include "files/posix.h"
 #include "tests/harness.h"
 #include "tests/keys.h"
 

@@ -111,12 +111,7 @@ HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
     headless.script.pop_front();
     // The script says what the driver reports from now on, whatever the
     // held-button schedule would make of it.
-    if (step.mouse && mouseDriver.present) {
-        mouseDriver.buttons = step.buttons;
-        mouseDriver.pressedSincePoll = 0;
-        mouseDriver.x = step.x;
-        mouseDriver.y = step.y;
-    }
+    if (step.mouse && mouseDriver.present) mouseSetState(step.buttons, step.x, step.y);
     if (step.endStatus != 0) throw ProgramEnd{step.endStatus, ""};
     HostEvent event;
     event.kind = step.kind;
@@ -140,9 +135,7 @@ SaveAnswer backendAskToSave(const std::string&) {
 
 bool backendMouseEnable() {
     if (headless.mouseAvailable && headless.atReset.mouse) {
-        mouseDriver.buttons = headless.atReset.buttons;
-        mouseDriver.x = headless.atReset.x;
-        mouseDriver.y = headless.atReset.y;
+        mouseSetState(headless.atReset.buttons, headless.atReset.x, headless.atReset.y);
     }
     return headless.mouseAvailable;
 }

@@ -24,7 +24,7 @@
 #include "console/backend.h"
 #include "console/display.h"
 #include "console/mouse_driver.h"
-#include "console/process.h"
+#include "console/process_posix.h"
 #include "console/terminal/input.h"
 
 namespace {

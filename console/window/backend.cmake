@@ -5,13 +5,15 @@ find_package(Threads REQUIRED)
 
 add_library(msnedit_window OBJECT console/window/window.cpp console/window/events.cpp
                                   console/window/window_manager.cpp console/window/file_dialog.cpp)
-target_link_libraries(msnedit_window PUBLIC SDL2::SDL2 Threads::Threads)
-# Open and Save As: the system's own dialogs.
+target_link_libraries(msnedit_window PUBLIC msnedit_console SDL2::SDL2 Threads::Threads)
+# The parts that differ from one system to the next, one file each: the
+# session's end and the display's (session_*); Open and Save As, the
+# system's own dialogs (file_dialog_*).
 if(WIN32)
-  target_sources(msnedit_window PRIVATE console/window/file_dialog_windows.cpp)
+  target_sources(msnedit_window PRIVATE console/window/session_windows.cpp console/window/file_dialog_windows.cpp)
   target_link_libraries(msnedit_window PUBLIC ole32 shell32 uuid)
 else()
-  target_sources(msnedit_window PRIVATE console/window/file_dialog_posix.cpp)
+  target_sources(msnedit_window PRIVATE console/window/session_posix.cpp console/window/file_dialog_posix.cpp)
 endif()
 # On X, whether a window manager is there: without one, full screen is the
 # window's own doing.

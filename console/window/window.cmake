@@ -67,6 +67,7 @@ add_custom_command(OUTPUT ${rom_font_source}
 
 add_library(msnedit_window_render OBJECT ${CMAKE_SOURCE_DIR}/console/window/framebuffer.cpp
                                          ${CMAKE_SOURCE_DIR}/console/window/question.cpp ${rom_font_source})
+target_link_libraries(msnedit_window_render PUBLIC msnedit_console)
 
 # The program's icons, drawn at build time on the build machine: in a cross
 # build by the one built for it.
@@ -74,7 +75,7 @@ if(CMAKE_CROSSCOMPILING)
   set(msnedit_icon_gen_command ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen)
   set(msnedit_icon_gen_depends ${msnedit_icon_gen_command})
 else()
-  add_executable(msnedit_icon_gen ${CMAKE_SOURCE_DIR}/console/window/icon_gen.cpp)
+  add_executable(msnedit_icon_gen ${CMAKE_SOURCE_DIR}/console/window/host/icon_gen.cpp)
   target_link_libraries(msnedit_icon_gen PRIVATE msnedit_window_render ZLIB::ZLIB)
   set(msnedit_icon_gen_command $<TARGET_FILE:msnedit_icon_gen>)
   set(msnedit_icon_gen_depends msnedit_icon_gen)
@@ -89,6 +90,7 @@ else()
   add_executable(msnedit_new_mission_gen ${CMAKE_SOURCE_DIR}/mission/new_mission_gen.cpp
                                          ${CMAKE_SOURCE_DIR}/mission/writer.cpp ${CMAKE_SOURCE_DIR}/mission/number.cpp
                                          ${CMAKE_SOURCE_DIR}/console/decimal.cpp)
+  target_include_directories(msnedit_new_mission_gen PRIVATE ${PROJECT_SOURCE_DIR})
   set(msnedit_new_mission_gen_command $<TARGET_FILE:msnedit_new_mission_gen>)
   set(msnedit_new_mission_gen_depends msnedit_new_mission_gen)
 endif()

@@ -5,9 +5,6 @@
 #include "console/window/window.h"
 
 #include <pthread.h>
-#ifdef _WIN32
-#include <SDL_syswm.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -29,6 +26,7 @@
 #include "console/window/file_dialog.h"
 #include "console/window/framebuffer.h"
 #include "console/window/question.h"
+#include "console/window/session.h"
 #include "console/window/window_manager.h"
 
 namespace {
@@ -145,44 +143,10 @@ std::string noDisplayMessage() {
     return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
-// Exit while the window is open comes from Xlib, the display gone: the
-// window's hang-up, which ends as a terminal's does. SDL is not taken down:
-// it would wait on the dead connection for ever.
+// Exit while the window is open: on X, from Xlib, the display gone.
 void endWithDisplayGone() {
-#ifndef _WIN32
-    if (!win.window) return;
-    runInvoluntaryEndWork();
-    _exit(128 + SIGHUP);
-#endif
+    if (win.window) windowDisplayGone();
 }
-
-#ifdef _WIN32
-// Logging off or shutting down: SDL passes WM_QUERYENDSESSION and
-// WM_ENDSESSION neither as events nor to its message hook, and Windows ends
-// the program once they are answered, without waiting for the event loop:
-// the window's procedure is subclassed to see them. The end is a hang-up's,
-// with its recovery file, written before the answer.
-WNDPROC sdlWindowProcedure = nullptr;
-
-LRESULT CALLBACK watchSessionEnd(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_QUERYENDSESSION) {
-        // Another program may still call the end off (WM_ENDSESSION with
-        // FALSE): the work then stays for the next, with the changes since.
-        runInvoluntaryEndWork(true);
-        return TRUE;
-    }
-    if (message == WM_ENDSESSION && wParam) ExitProcess(128 + 1);
-    return CallWindowProcW(sdlWindowProcedure, handle, message, wParam, lParam);
-}
-
-void subclassWindow() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
-    sdlWindowProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSessionEnd)));
-}
-#endif
 
 [[noreturn]] void fail(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
@@ -562,12 +526,7 @@ void backendOpen() {
     // A pass due at once takes what has come, also what came after SDL last
     // gathered its input; every wait hands over at most one event anyway.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-#ifdef _WIN32
-    // Where a renderer draws at all (a surface that is not 32-bit): under
-    // wine SDL's software renderer showed the first picture several times
-    // sooner than Direct3D or OpenGL. The user's SDL_RENDER_DRIVER wins.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-#endif
+    windowSystemHints();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
@@ -605,10 +564,8 @@ void backendOpen() {
     // now: a window made anew for the renderer has lost what was set before.
     SDL_SetWindowMinimumSize(win.window, screenWidth, screenHeight);
     setLargestWindowSize();
-#ifdef _WIN32
     // The window as the renderer left it.
-    subclassWindow();
-#endif
+    windowWatchSessionEnd(win.window);
     if (win.renderer) makeTexture();
     showAtFittingSize(room);
     {
@@ -774,10 +731,7 @@ bool backendMouseEnable() {
     SDL_GetMouseState(&pointX, &pointY);
     if (SDL_GetMouseFocus() == win.window) {
         toPicture(pointX, pointY, x, y);
-        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
-            mouseDriver.x = x;
-            mouseDriver.y = y;
-        }
+        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) mouseSetState(0, x, y);
     }
     return true;
 }

@@ -60,12 +60,11 @@ const SwallowCase swallowCases[] = {
 class Swallowed : public testing::TestWithParam<SwallowCase> {};
 
 TEST_P(Swallowed, OnlyTheKeyAfterItComes) {
-    watchdog(30);
+    Watchdog watchdog(30);
     PtyTerminal pty("xterm-256color");
     mouseReset();  // reports decoded as the editor has them
     typeWhileReading(pty, GetParam().bytes);
     EXPECT_EQ(pty.keysFor("t", 1), std::vector<std::string>{"t"});
-    alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlStrings, Swallowed, testing::ValuesIn(swallowCases),
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(ControlStrings, Swallowed, testing::ValuesIn(swallowCas
 // typed after the wait counts, and nothing of the string does, however long.
 TEST(ControlStrings, AStringThatNeverEndsIsDroppedAfterTheWait) {
     for (size_t length : {size_t{8}, size_t{100 * 1024}}) {
-        watchdog(30);
+        Watchdog watchdog(30);
         PtyTerminal pty("xterm-256color");
         typeWhileReading(pty, "\x1b]52;c;" + std::string(length, 'Q'));
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sequenceWaitMs + 200);
@@ -84,7 +83,6 @@ TEST(ControlStrings, AStringThatNeverEndsIsDroppedAfterTheWait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(pty.keysFor("t", 1), std::vector<std::string>{"t"}) << length;
-        alarm(0);
     }
 }
 
@@ -113,7 +111,7 @@ class Split : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, IsReadAsTheTerminalSentIt) {
     const SplitCase& c = GetParam();
-    watchdog(30);
+    Watchdog watchdog(30);
     PtyTerminal pty("xterm-256color");
     mouseReset();  // reports decoded as the editor has them
     pty.type(c.first);
@@ -126,7 +124,6 @@ TEST_P(Split, IsReadAsTheTerminalSentIt) {
     later.join();
     for (const std::string& key : pty.keysFor("", 0)) keys.push_back(key);
     EXPECT_EQ(keys, c.keys);
-    alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlStrings, Split, testing::ValuesIn(splitCases),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/terminal/input.h"
+#include "tests/case_name.h"
 #include "tests/terminal/pty_terminal.h"
 
 namespace {
@@ -106,28 +107,46 @@ const std::vector<TerminalCase> terminals = {
      }},
 };
 
-TEST(KeyDecoder, TerminalsTurnTheirKeysIntoKeyTexts) {
+// One case on one terminal type: each fails, and has its time limit, alone.
+struct TerminalKeyCase {
+    const char* term;
+    KeyCase keys;
+    std::string name;
+};
+
+std::vector<TerminalKeyCase> terminalKeyCases() {
+    std::vector<TerminalKeyCase> all;
     for (const TerminalCase& terminal : terminals) {
-        watchdog(60);
-        PtyTerminal pty(terminal.term);
         std::vector<KeyCase> cases = everywhere;
         cases.insert(cases.end(), terminal.cases.begin(), terminal.cases.end());
         for (const KeyCase& c : cases)
-            EXPECT_EQ(pty.keysFor(c.bytes, c.keys.size()), c.keys) << terminal.term << ": " << c.what;
-        alarm(0);
+            all.push_back({terminal.term, c, caseName(std::string(terminal.term) + " " + c.what)});
     }
+    return all;
 }
+
+void PrintTo(const TerminalKeyCase& c, std::ostream* out) { *out << c.term << ": " << c.keys.what; }
+
+class TerminalKeys : public testing::TestWithParam<TerminalKeyCase> {};
+
+TEST_P(TerminalKeys, BecomeKeyTexts) {
+    Watchdog watchdog(20);
+    PtyTerminal pty(GetParam().term);
+    EXPECT_EQ(pty.keysFor(GetParam().keys.bytes, GetParam().keys.keys.size()), GetParam().keys.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyDecoder, TerminalKeys, testing::ValuesIn(terminalKeyCases()),
+                         [](const testing::TestParamInfo<TerminalKeyCase>& info) { return info.param.name; });
 
 // Under another character set than UTF-8 a byte from 0x80 is the code
 // page's byte as it is, as file names are.
 TEST(KeyDecoder, WithoutUtf8EachByteIsTheCodePagesCharacter) {
-    watchdog(20);
+    Watchdog watchdog(20);
     PtyTerminal pty("xterm-256color", 25, 80, "C");
     EXPECT_EQ(pty.keysFor("\xc3\xa9\x82\xff"
                           "a",
                           5),
               (std::vector<std::string>{"\xc3", "\xa9", "\x82", "\xff", "a"}));
-    alarm(0);
 }
 
 // One step of the byte decoder: what it takes and what it makes, before and
@@ -179,7 +198,7 @@ TEST(KeyDecoder, ReadingWithoutWaitAnswersAtOnce) {
 }
 
 TEST(KeyDecoder, AHangUpEndsAsSighupDoes) {
-    watchdog(20);
+    Watchdog watchdog(20);
     PtyTerminal pty("xterm-256color");
     pty.hangUp();
     try {
@@ -188,12 +207,11 @@ TEST(KeyDecoder, AHangUpEndsAsSighupDoes) {
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, 128 + SIGHUP);
     }
-    alarm(0);
 }
 
 TEST(KeyDecoder, AnEndSignalEndsTheWaitAndThenTheProgram) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        watchdog(20);
+        Watchdog watchdog(20);
         PtyTerminal pty("xterm-256color");
         raise(sig);  // its flag waits for the wait
         try {
@@ -202,7 +220,6 @@ TEST(KeyDecoder, AnEndSignalEndsTheWaitAndThenTheProgram) {
         } catch (const ProgramEnd& end) {
             EXPECT_EQ(end.status, 128 + sig);
         }
-        alarm(0);
     }
 }
 

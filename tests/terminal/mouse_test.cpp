@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/terminal/input.h"
+#include "tests/case_name.h"
 #include "tests/terminal/pty_terminal.h"
 
 namespace {
@@ -92,30 +93,47 @@ void readBetweenPasses(const PtyTerminal& pty, const std::string& bytes) {
     while (readKey(KeyWait::idle) != "\x01") pty.drain();
 }
 
-TEST(MouseDecoder, ReportsBecomeTheDriversState) {
-    // xterm-256color has ncurses leave both forms to the decoder here;
-    // tmux-256color has it decode the legacy form itself.
+// One case on one terminal type. xterm-256color has ncurses leave both forms
+// to the decoder here; tmux-256color has it decode the legacy form itself.
+struct TerminalMouseCase {
+    const char* term;
+    MouseCase report;
+    std::string name;
+};
+
+void PrintTo(const TerminalMouseCase& c, std::ostream* out) { *out << c.term << ": " << c.report.what; }
+
+std::vector<TerminalMouseCase> terminalMouseCases() {
+    std::vector<TerminalMouseCase> all;
     for (const char* term : {"xterm-256color", "tmux-256color"}) {
-        watchdog(60);
-        PtyTerminal pty(term);
-        std::vector<MouseCase> all = cases;
-        for (const MouseCase& c : highCoordinateCases()) all.push_back(c);
-        for (const MouseCase& c : all) {
-            ASSERT_EQ(mouseReset(), 1) << term;
-            readBetweenPasses(pty, c.bytes);
-            EXPECT_EQ(status(), c.first) << term << ": " << c.what;
-            EXPECT_EQ(status().buttons, c.thenButtons) << term << ": " << c.what;
-        }
-        alarm(0);
+        std::vector<MouseCase> reports = cases;
+        for (const MouseCase& c : highCoordinateCases()) reports.push_back(c);
+        for (const MouseCase& c : reports) all.push_back({term, c, caseName(std::string(term) + " " + c.what)});
     }
+    return all;
 }
+
+class TerminalMouse : public testing::TestWithParam<TerminalMouseCase> {};
+
+TEST_P(TerminalMouse, ReportsBecomeTheDriversState) {
+    const MouseCase& c = GetParam().report;
+    Watchdog watchdog(20);
+    PtyTerminal pty(GetParam().term);
+    ASSERT_EQ(mouseReset(), 1);
+    readBetweenPasses(pty, c.bytes);
+    EXPECT_EQ(status(), c.first);
+    EXPECT_EQ(status().buttons, c.thenButtons);
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseDecoder, TerminalMouse, testing::ValuesIn(terminalMouseCases()),
+                         [](const testing::TestParamInfo<TerminalMouseCase>& info) { return info.param.name; });
 
 // A notch is the Up or the Down key, in either form, with any modifier; the
 // wheel sideways and a notch beyond the screen are nothing.
 TEST(MouseDecoder, WheelNotchesAreTheUpAndDownKeys) {
     const std::string up = extendedKey(0x48), down = extendedKey(0x50);
     for (const char* term : {"xterm-256color", "tmux-256color"}) {
-        watchdog(60);
+        Watchdog watchdog(60);
         PtyTerminal pty(term, 32, 100);
         ASSERT_EQ(mouseReset(), 1) << term;
         EXPECT_EQ(pty.keysFor(sgr(64, 30, 12) + sgr(65, 1, 1) + sgr(65, 80, 25) + sgr(80, 5, 5) + sgr(66, 5, 5) +
@@ -127,14 +145,13 @@ TEST(MouseDecoder, WheelNotchesAreTheUpAndDownKeys) {
         // Between notches a held button stays held.
         pty.keysFor(sgr(0, 40, 8) + sgr(65, 40, 8), 1);
         EXPECT_EQ(status().buttons, 1) << term;
-        alarm(0);
     }
 }
 
 // A legacy report past column 95 is all of its six bytes: the key after it
 // is kept, in one burst or after a pause, and so is the next report.
 TEST(MouseDecoder, LegacyReportsPastColumn95KeepWhatFollows) {
-    watchdog(60);
+    Watchdog watchdog(60);
     PtyTerminal pty("tmux-256color", 230, 230);
     ASSERT_EQ(mouseReset(), 1);
     for (int col : {96, 150, 192, 223}) {
@@ -144,7 +161,6 @@ TEST(MouseDecoder, LegacyReportsPastColumn95KeepWhatFollows) {
             << col;
         EXPECT_EQ(status(), (Status{0, 8, 28})) << col;
     }
-    alarm(0);
 }
 
 TEST(MouseDecoder, ResetTurnsOnEveryMotionInTheSgrFormAfterNcursesOwnMode) {
@@ -161,7 +177,7 @@ TEST(MouseDecoder, ResetTurnsOnEveryMotionInTheSgrFormAfterNcursesOwnMode) {
 }
 
 TEST(MouseDecoder, APressAndAReleaseAreEachAnsweredByAPass) {
-    watchdog(20);
+    Watchdog watchdog(20);
     PtyTerminal pty("xterm-256color");
     ASSERT_EQ(mouseReset(), 1);
     pty.type(sgr(0, 40, 8) + sgr(0, 40, 8, true) + "k");
@@ -174,11 +190,10 @@ TEST(MouseDecoder, APressAndAReleaseAreEachAnsweredByAPass) {
     pty.type(sgr(35, 41, 9));
     EXPECT_EQ(readKey(KeyWait::idle), "");
     EXPECT_EQ(status(), (Status{0, 320, 112}));
-    alarm(0);
 }
 
 TEST(MouseDecoder, WhileAnEntryWaitsReportsOnlyMoveTheDriver) {
-    watchdog(20);
+    Watchdog watchdog(20);
     PtyTerminal pty("xterm-256color");
     ASSERT_EQ(mouseReset(), 1);
     // A click begun and ended meanwhile is lost, as no pass asks for it.
@@ -189,7 +204,6 @@ TEST(MouseDecoder, WhileAnEntryWaitsReportsOnlyMoveTheDriver) {
     pty.type(sgr(2, 4, 5) + "y");
     EXPECT_EQ(readKey(KeyWait::entry), "y");
     EXPECT_EQ(status(), (Status{2, 24, 56}));
-    alarm(0);
 }
 
 TEST(MouseDecoder, ATerminalWithoutMouseReportingHasNoDriver) {

@@ -5,11 +5,14 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -98,13 +101,36 @@ class PtyTerminal {
     int slave_ = -1;
 };
 
-// Turns a hang in a read that never comes into a failure that names itself.
-inline void watchdog(unsigned seconds) {
-    std::signal(SIGALRM, [](int) {
-        const char text[] = "terminal test: no key arrived in time\n";
-        ssize_t ignored = write(2, text, sizeof text - 1);
-        (void)ignored;
-        _exit(1);
-    });
-    alarm(seconds);
-}
+// Turns a hang in a read that never comes into a failure that names the
+// test case, after its own time limit. The program ends there (a read in
+// ncurses cannot be cut short safely), but CTest runs each case alone, so
+// only the case that hangs fails. Disarmed when it goes out of scope.
+class Watchdog {
+   public:
+    explicit Watchdog(unsigned seconds) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        int n = std::snprintf(text(), textSize, "terminal test %s.%s: no key arrived within %u s\n",
+                              test ? test->test_suite_name() : "?", test ? test->name() : "?", seconds);
+        length() = n < 0 ? 0 : std::min(static_cast<size_t>(n), textSize - 1);
+        std::signal(SIGALRM, [](int) {
+            ssize_t ignored = write(2, text(), length());
+            (void)ignored;
+            _exit(1);
+        });
+        alarm(seconds);
+    }
+    ~Watchdog() { alarm(0); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+   private:
+    static constexpr size_t textSize = 512;
+    static char* text() {
+        static char message[textSize];
+        return message;
+    }
+    static size_t& length() {
+        static size_t n = 0;
+        return n;
+    }
+};

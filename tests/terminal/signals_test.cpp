@@ -64,7 +64,7 @@ TEST(Signals, AHandlerOfTheCallersOwnStays) {
 // A mission file that is a pipe with a writer that never writes: the read
 // blocks until the signal comes, then the program ends as the signal says.
 TEST(Signals, AnEndSignalEndsAReadThatBlocks) {
-    watchdog(20);
+    Watchdog watchdog(20);
     PtyTerminal pty("xterm-256color");
     char dir[] = "/tmp/msnedit-signals-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -86,7 +86,6 @@ TEST(Signals, AnEndSignalEndsAReadThatBlocks) {
     close(writer);
     unlink(fifo.c_str());
     rmdir(dir);
-    alarm(0);
 }
 
 // An end signal that comes while a save is under way: the save completes,
@@ -110,7 +109,7 @@ TEST(Signals, ASaveThatASignalMeetsCompletes) {
 // Held keys that the terminal sends as bytes nothing can decode, one at a
 // time while the wait sleeps: dropped, and the key after them comes.
 TEST(Signals, UndecodableBytesOneByOneAreNoHangUp) {
-    watchdog(30);
+    Watchdog watchdog(30);
     PtyTerminal pty("xterm-256color");
     std::thread typist([&pty] {
         for (int i = 0; i < 300; ++i) {
@@ -124,7 +123,6 @@ TEST(Signals, UndecodableBytesOneByOneAreNoHangUp) {
     typist.join();
     EXPECT_EQ(status, -1);
     EXPECT_EQ(key, "k");
-    alarm(0);
 }
 
 class SignalTable : public ::testing::TestWithParam<SignalCase> {};

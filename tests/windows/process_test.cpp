@@ -4,8 +4,6 @@
 // the program by the ordinary way out with its status (wine generates no
 // Ctrl+Break: GenerateConsoleCtrlEvent refuses it there); a crash removes the temporary file of the save in progress
 // and does the crash work, and then ends as a crash.
-#include "console/process.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/process_windows.h"
 #include "tests/harness.h"
 #include "tests/windows/child_process.h"
 

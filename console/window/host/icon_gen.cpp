@@ -2,7 +2,7 @@
 // size: a pane of the editor's screen in the display's colours, a blue square
 // with the double-line frame, and a selection bar in light green. From 24
 // pixels on the pane has its header line and rows of text; from 64 on the
-// header reads "MSN" in the window's own VGA glyphs. Whole pixels only, so
+// header reads "MSN" in the window's own glyphs (the 8 x 14 ROM font's). Whole pixels only, so
 // that no size is a blur of another.
 // A mission file's icon (for file managers) is a white sheet with its
 // corner turned down, bearing a smaller copy of the program's.
