@@ -103,6 +103,8 @@ bool workInFolder(const std::string& folder) {
 }
 
 void loadAnotherMission() {
+    // What the load brings is a change too, even where nothing was emptied.
+    openMissionStep();
     emptyMissionLists();
     enterFileBase();
     // In a window, as a drop: a name in a folder that is there is loaded in it.
@@ -203,6 +205,7 @@ void openDroppedMission() {
         case SaveAnswer::cancel: return;
         }
     }
+    openMissionStep();
     if (!folder.empty() && !workInFolder(folder)) {
         std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
                      terminalText(shownSystemPath(dropped)).c_str());
@@ -225,7 +228,9 @@ void saveChosenMission() {
         return;
     }
     // Saved in its folder as F3 would save it; a failed save leaves the
-    // editor where it was, else it works there (its catalogue, F2).
+    // editor where it was, else it works there (its catalogue, F2). Undo
+    // brings back the folder before.
+    openMissionStep();
     std::string here = currentDirectory();
     if (!folder.empty() && !changeDirectory(folder)) {
         std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
@@ -314,13 +319,20 @@ void dispatchKeyText(const std::string& keyText) {
     case '7': setMoves(-1, -1); break;
     case '8': setMoves(-1, 0); break;
     case '9': setMoves(-1, +1); break;
-    case 'Q': endProgram(0);
+    case 'Q': editor.quitting = true; endProgram(0);
     case 13:
     case ' ': placeLevel(); break;
     case 9: editor.activePane = clamp16(editor.activePane + 1); break;
     case 'T': toggleType(); break;
     case 'F': changeFileName(); break;
     case 'N': changeMissionName(); break;
+    // Undo as in emacs and readline (Ctrl+_) and as in desktop programs
+    // (Ctrl+Z, which a terminal takes for suspending); redo as in desktop
+    // programs (Ctrl+Y; the window gives Ctrl+Shift+Z as Ctrl+Y).
+    case 0x1F:
+    case 0x1A: undoChange(); break;
+    case 0x19: redoChange(); break;
+    case 0x13: fileCommand(saveMission); break;  // Ctrl+S, as F2
     default: break;
     }
 }
@@ -335,10 +347,14 @@ void runPass() {
     openDroppedMission();
     saveChosenMission();
     upperCase(editor.keyText);
-    if (!editor.pendingKey.empty()) {
+    bool fromMouse = !editor.pendingKey.empty();
+    if (fromMouse) {
         editor.keyText = editor.pendingKey;
         editor.pendingKey.clear();
     }
+    // A key of the keyboard ends the step of a held button's run.
+    if (!fromMouse && !editor.keyText.empty()) closeMissionStep();
+    editor.history.byMouse = fromMouse;
     if (editor.keyText.size() >= 2) {
         auto scanCode = static_cast<uint8_t>(editor.keyText[1]);
         editor.keyText.clear();
@@ -346,6 +362,8 @@ void runPass() {
     }
     dispatchKeyText(editor.keyText);
     updateSelection();
+    // The repeats of one held button are one step.
+    if (!editor.history.openByMouse || editor.mouseButtons == 0) closeMissionStep();
     if (editor.mousePresent == 1) mouseShowCursor();
 }
 

@@ -15,6 +15,11 @@ void dispatchKeyText(const std::string& keyText);
 void placeLevel();
 void insertEntry();
 void deleteEntry();
+// The history of the mission's changes (core/undo.cpp): started once the
+// mission is loaded; back and forward by one change, the screen drawn anew.
+void startHistory();
+void undoChange();
+void redoChange();
 // The question's Save (F2): true when it saved.
 bool saveForQuestion();
 // A mission file dropped on the window, if one waits: opened as F1 would in

@@ -66,6 +66,7 @@ void prepareEditor() {
     }
     noteEarlierRecoveries();
     holdFolderListings(false);
+    startHistory();
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();

@@ -45,6 +45,10 @@ void showDocumentNotes() {
 }
 
 void setMissionChanged(bool changed) {
+    if (changed)
+        openMissionStep();
+    else
+        noteMissionOnDisk();
     editor.missionChanged = changed;
     setDocumentChanged(changed);
 }

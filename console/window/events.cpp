@@ -131,6 +131,9 @@ KeyPress decodeKeyDown(const SDL_Keysym& keysym) {
     if (sym < 0x20 || sym == 0x7F || (sym & SDLK_SCANCODE_MASK)) return press;
     if (sym >= 'A' && sym <= 'Z') sym += 'a' - 'A';
     if (variant == Modifier::ctrl) press.key = ctrlCharacter(sym);
+    // Ctrl+Shift+Z redoes in desktop programs: it is the editor's redo key
+    // (Ctrl+Y), where the PC would give Ctrl+Z.
+    if (variant == Modifier::ctrl && sym == 'z' && (mod & KMOD_SHIFT)) press.key.assign(1, 0x19);
     if (variant == Modifier::alt && sym < 0x80) press.key = altKeyText(static_cast<int>(sym));
     return press;
 }
