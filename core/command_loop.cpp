@@ -102,6 +102,13 @@ bool workInFolder(const std::string& folder) {
     return true;
 }
 
+// F2, Ctrl+S and the close question's Save.
+bool saveHeldMission() {
+    if (!fileCommand(saveMission)) return false;
+    noteMissionSaved();
+    return true;
+}
+
 void loadAnotherMission() {
     // What the load brings is a change too, even where nothing was emptied.
     openMissionStep();
@@ -120,7 +127,7 @@ void saveUnderAnotherName() {
     std::string before = editor.missionFileBase;
     bool changedBefore = editor.missionChanged;
     enterFileBase();
-    fileCommand([&] {
+    bool saved = fileCommand([&] {
         try {
             saveMission();
         } catch (...) {
@@ -129,6 +136,7 @@ void saveUnderAnotherName() {
             throw;
         }
     });
+    if (saved) noteMissionSaved();
 }
 
 void toggleType() {
@@ -149,7 +157,9 @@ void changeFileName() {
 void changeMissionName() {
     if (editor.mousePresent == 1) mouseHideCursor();
     placeCursor(2, 21);
+    editor.entryField = EntryField::title;
     std::string entered = enterText();
+    editor.entryField = EntryField::none;
     if (entered != editor.missionName) setMissionChanged(true);
     editor.missionName = entered;
     drawFrame(1, 3, 20, 60, editor.missionName);
@@ -179,7 +189,7 @@ bool isMissionPath(const std::string& path) {
 
 }  // namespace
 
-bool saveForQuestion() { return fileCommand(saveMission); }
+bool saveForQuestion() { return saveHeldMission(); }
 
 void openDroppedMission() {
     std::string dropped = takeDroppedFile();
@@ -255,6 +265,7 @@ void saveChosenMission() {
             throw;
         }
     });
+    if (saved) noteMissionSaved();
     if (!moved) return;
     if (!saved) {
         changeDirectory(here);
@@ -296,7 +307,7 @@ void dispatchExtendedKey(uint8_t scanCode) {
     case 0x52: insertEntry(); break;
     case 0x53: deleteEntry(); break;
     case 0x3B: loadAnotherMission(); break;                                // F1
-    case 0x3C: fileCommand(saveMission); break;                            // F2
+    case 0x3C: saveHeldMission(); break;                                   // F2
     case 0x3D: saveUnderAnotherName(); break;                              // F3
     case 0x0F: editor.activePane = clamp16(editor.activePane - 1); break;  // Shift+Tab
     default: break;
@@ -332,20 +343,33 @@ void dispatchKeyText(const std::string& keyText) {
     case 0x1F:
     case 0x1A: undoChange(); break;
     case 0x19: redoChange(); break;
-    case 0x13: fileCommand(saveMission); break;  // Ctrl+S, as F2
+    case 0x13: saveHeldMission(); break;  // Ctrl+S, as F2
     default: break;
     }
 }
 
 namespace {
 
+// The name a back end shows of the file (a window's title): the file that
+// F2 writes, as it is spelt on disk. Looked up again when the name or the
+// mission changes.
+void nameDocument() {
+    std::string key = editor.missionFileBase + '\n' + std::to_string(editor.history.present.id) +
+                      (editor.missionFile.exists ? "+" : "-");
+    if (key == editor.documentFor) return;
+    editor.documentFor = key;
+    setDocumentName(missionFileOnDisk());
+}
+
 // One pass of the loop.
 void runPass() {
+    nameDocument();
     openDroppedMission();
     saveChosenMission();
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
     openDroppedMission();
     saveChosenMission();
+    nameDocument();
     upperCase(editor.keyText);
     bool fromMouse = !editor.pendingKey.empty();
     if (fromMouse) {
@@ -364,6 +388,8 @@ void runPass() {
     updateSelection();
     // The repeats of one held button are one step.
     if (!editor.history.openByMouse || editor.mouseButtons == 0) closeMissionStep();
+    // The close question's Save during an entry: its command is done now.
+    if (takeSaveAfterEntry() && saveForQuestion()) endProgram(0);
     if (editor.mousePresent == 1) mouseShowCursor();
 }
 

@@ -60,6 +60,10 @@ struct MissionHistory {
 // Undo keeps at least this many changes.
 constexpr size_t undoSteps = 10000;
 
+// What the entry line that waits is for, where its text belongs to the
+// mission: an end against the user's will keeps it in the recovery file.
+enum class EntryField { none, title, from };
+
 struct EditorState {
     // Lists.
     int16_t listCapacity = 0;                    // highest index of every list (255)
@@ -82,8 +86,16 @@ struct EditorState {
     std::vector<std::string> earlierRecoveries;  // recovery files of earlier runs found beside it
     std::string recoveryNote;                    // the title's word on the last of them, or ""
     bool followFolders = false;                  // a window: F1 with a folder in the name works there
-    MissionHistory history;                      // undo and redo (core/undo.cpp)
-    bool quitting = false;                       // Q ends the run: unsaved changes are kept in the state folder
+
+    std::string openedRecovery;                // the recovery file that was opened, as found, or ""
+    std::string openedRecoveryFolder;          // the folder it was opened in
+    std::string recoveryFor;                   // the mission it was written for, with that folder
+    std::string endNotes;                      // lines for standard error at the end
+    std::string documentFor;                   // what the document's name was last looked up for
+    MissionHistory history;                    // undo and redo (core/undo.cpp)
+    EntryField entryField = EntryField::none;  // the entry that waits, when it is the title's or a "from" number's
+    int16_t entrySlot = 0;                     // the secret slot of a "from" entry
+    bool quitting = false;                     // Q ends the run: unsaved changes are kept in the state folder
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
     int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass
@@ -131,6 +143,10 @@ inline int16_t clamp16(long value) {
     if (value < INT16_MIN) return INT16_MIN;
     return static_cast<int16_t>(value);
 }
+
+// The mission file as it is spelt on disk (mission/load_save.cpp): the
+// file that a save writes, or the name a save would give a new one.
+std::string missionFileOnDisk();
 
 // The name of the file that a save writes: missionFileBase less a
 // three-character extension, plus ".msn" ("demo.txt" saves as "demo.msn").

@@ -72,7 +72,8 @@ TEST_P(Names, TheCatalogueShowsTheNamesThatTheCodePageHas) {
 }
 
 // F3 héllo, then msnedit héllo: the same file, loaded, saved over by F2, and
-// named so in the file box and the document name (the window's title).
+// named so in the file box, and as on disk in the document name (the
+// window's title).
 TEST_P(Names, F3AndTheCommandLineReachTheSameFile) {
     const LocaleNames& names = GetParam();
     ScratchDir dir;
@@ -90,7 +91,11 @@ TEST_P(Names, F3AndTheCommandLineReachTheSameFile) {
     EXPECT_EQ(editor.missionFileBase, names.heldHello);
     EXPECT_EQ(editor.missionName, "Typed");
     EXPECT_NE(screenRow(2).find("File:  " + names.heldHello + " "), std::string::npos) << screenRow(2);
-    EXPECT_EQ(documentName(), names.heldHello + ".msn");
+    // The document name is the file as it is spelt on disk.
+    std::string onDisk = names.heldHello;
+    for (char& ch : onDisk)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    EXPECT_EQ(documentName(), onDisk + ".msn");
     EXPECT_EQ(directory(), (std::vector<std::string>{"h\xc3\xa9llo.msn"}));  // F2 replaced it
 }
 

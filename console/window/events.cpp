@@ -199,25 +199,10 @@ std::vector<std::string> pasteKeys(const char* utf8) {
 }
 
 std::string windowTitle(const std::string& name, bool changed, const std::string& note) {
-    if (name.empty()) return "msnedit";
-    // Appended piece by piece: GCC 12 at -O3 sees an overlap that is not
-    // there in "..." + std::string&&.
-    std::string title = changed ? "*" : "";
-    title += titleText(name);
-    title += " - msnedit";
-    if (!note.empty()) {
-        title += " (";
-        title += titleText(note);
-        title += ')';
-    }
-    return title;
+    return titleOf(name, changed, note, true);
 }
 
-std::string titleText(const std::string& name) {
-    std::string text;
-    for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
-    return text;
-}
+std::string titleText(const std::string& name) { return displayGlyphs(name, true); }
 
 int largestWindowPoints(int points, int pixels) {
     if (points <= 0 || pixels <= 0) return largestWindowPixels;
