@@ -33,6 +33,7 @@ struct MissionStep {
     int16_t numLevels = 0;
     int16_t numSecrets = 0;
     FileIdentity missionFile;
+    std::string missionFileFor;
     std::shared_ptr<const WorkFolder> folder;
     size_t at = 0;
     size_t removed = 0;

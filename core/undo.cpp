@@ -57,7 +57,6 @@ size_t usedLength(const LevelList& list, bool secrets) {
 std::string missionTexts() {
     std::string out;
     putText(out, editor.missionFileBase);
-    putText(out, editor.missionFileFor);
     putText(out, editor.missionName);
     putText(out, editor.missionType);
     size_t n = usedLength(editor.missionLevels, false);
@@ -77,7 +76,6 @@ std::string missionTexts() {
 void holdTexts(const std::string& in) {
     size_t at = 0;
     editor.missionFileBase = takeText(in, at);
-    editor.missionFileFor = takeText(in, at);
     editor.missionName = takeText(in, at);
     editor.missionType = takeText(in, at);
     size_t n = std::min<size_t>(takeNumber(in, at), listSize);
@@ -126,6 +124,7 @@ MissionStep presentFields(const MissionStep& before) {
     step.numLevels = editor.numLevels;
     step.numSecrets = editor.numSecrets;
     step.missionFile = editor.missionFile;
+    step.missionFileFor = editor.missionFileFor;
     step.folder = folderNow(before.folder);
     return step;
 }
@@ -169,12 +168,18 @@ void move(From& from, To& to) {
     holdTexts(h.bytes);
     editor.numLevels = step.numLevels;
     editor.numSecrets = step.numSecrets;
-    editor.missionFile = step.missionFile;
     // A mission of another folder: that folder again, with its catalogue.
-    if (step.folder && !step.folder->path.empty() && step.folder->path != currentDirectory()) {
-        if (changeDirectory(step.folder->path)) editor.catalog = step.folder->catalog;
+    bool otherFolder = step.folder && !step.folder->path.empty() && step.folder->path != currentDirectory();
+    if (otherFolder && changeDirectory(step.folder->path)) editor.catalog = step.folder->catalog;
+    // What is known of the file on disk is not undone: a save since stays
+    // known. Another file's, as it was last seen, comes back with it.
+    if (otherFolder || step.missionFileFor != editor.missionFileFor) {
+        editor.missionFile = step.missionFile;
+        editor.missionFileFor = step.missionFileFor;
     }
     showPlace(step);
+    step.missionFile = editor.missionFile;
+    step.missionFileFor = editor.missionFileFor;
     step.inserted.clear();
     step.at = step.removed = 0;
     h.present = std::move(step);

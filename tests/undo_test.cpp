@@ -206,3 +206,19 @@ TEST(Undo, TenThousandSteps) {
     EXPECT_EQ(editor.history.undo.size(), 0u);
     EXPECT_EQ(editor.history.redo.size(), 10000u);
 }
+
+// The file on disk is what the last save made it: undo past a save does not
+// take the editor back to what it knew of the file before, so that the next
+// F2 saves without a report of a change by another program.
+TEST(Undo, SaveAfterUndoPastASave) {
+    ScratchDir dir;
+    dir.write("DEMO.msn", demo);
+    resetEditor();
+    headlessKey("T");
+    headlessKey(f2);
+    headlessKey(undo);
+    headlessKey(f2);
+    EXPECT_EQ(runEditor("demo"), scriptEnded);  // no report waits for a key
+    EXPECT_FALSE(editor.missionChanged);
+    EXPECT_NE(dir.read("DEMO.msn").find("type = normal\r\n"), std::string::npos) << dir.read("DEMO.msn");
+}
