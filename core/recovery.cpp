@@ -72,7 +72,7 @@ std::vector<std::pair<unsigned long, std::string>> keptCopies(const std::string&
     std::vector<std::pair<unsigned long, std::string>> kept;
     if (folder.empty()) return kept;
     std::string prefix = keptPrefix();
-    for (const std::string& name : filesInFolder(folder, "*.msn")) {
+    for (std::string name = findFirstFile(folder, "*.msn"); !name.empty(); name = findNextFile()) {
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
         std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
         if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)

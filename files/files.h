@@ -283,9 +283,6 @@ bool inProgramFolder();
 bool currentFolderTakesNewFiles();
 bool enterUserDocuments();
 
-// The names of the ordinary files of a folder that match the pattern (as
-// findFirstFile matches), sorted; none where it cannot be listed.
-std::vector<std::string> filesInFolder(const std::string& folder, const std::string& pattern);
 // Removes the file that the name names in the folder (not a link's target);
 // 0, else the error.
 FileError removeFile(const std::string& folder, const std::string& name);

@@ -1173,22 +1173,6 @@ bool enterUserDocuments() {
     return home && home[0] == '/' && chdir(home) == 0;
 }
 
-std::vector<std::string> filesInFolder(const std::string& folder, const std::string& pattern) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return names;
-    std::string name;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !editorName(entry->d_name, name) || !matchesPattern(pattern, name)) continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 FileError removeFile(const std::string& folder, const std::string& name) {
     std::string path;
     if (!systemName(name, path)) return EILSEQ;

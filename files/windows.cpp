@@ -1158,24 +1158,6 @@ bool enterUserDocuments() {
     return entered;
 }
 
-std::vector<std::string> filesInFolder(const std::string& folder, const std::string& pattern) {
-    std::vector<std::string> names;
-    std::wstring wide;
-    if (!wideFolder(folder, wide)) return names;
-    wide += wide.empty() || wide.back() == L'\\' || wide.back() == L'/' ? L"*" : L"\\*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    std::string name;
-    do {
-        if (ordinaryFile(found.dwFileAttributes) && fromWide(found.cFileName, name) && matchesPattern(pattern, name))
-            names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 FileError removeFile(const std::string& folder, const std::string& name) {
     std::wstring wide, dir;
     if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
