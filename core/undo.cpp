@@ -210,7 +210,8 @@ void startHistory() {
     h = MissionHistory{};
     h.bytes = missionTexts();
     h.present = presentFields(MissionStep{});
-    h.present.id = h.savedId = h.lastId = editor.missionChanged ? 1 : 0;
+    // The mission as loaded is the one on disk.
+    if (editor.missionChanged) h.present.id = h.lastId = 1;
 }
 
 namespace {
