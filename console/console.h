@@ -55,6 +55,19 @@ std::string readKey(KeyWait wait = KeyWait::pass);
 std::string enterText();
 int16_t enterInteger();
 
+// What is typed into the entry line that waits ("" when none waits, or it
+// is empty), and its value as Enter would take it: false where it would be
+// refused. It is unsaved work: the close question asks for it, and an end
+// against the user's will keeps it.
+const std::string& openEntryText();
+bool openEntryAsText(std::string& value);
+bool openEntryAsInteger(int16_t& value);
+// The close question's Save with an entry open: the entry ends as Enter
+// ends it, the command goes on, and then the program saves and ends (true
+// once, when that is due; a refused entry calls it off).
+void saveAfterEntry();
+bool takeSaveAfterEntry();
+
 // The mouse driver: functions 0 reset, 1 show, 2 hide, 3 status.
 void mouseCall(int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx);
 int16_t mouseReset();
@@ -79,6 +92,19 @@ bool documentChanged();
 // shows it in its title; "" for none.
 void setDocumentNote(const std::string& note);
 const std::string& documentNote();
+
+// The title of what is being edited, as a window or a terminal shows it:
+// "NAME - msnedit", "*" ahead while there are unsaved changes, the notes
+// after it on one line; each byte as the glyph the display draws (UTF-8, or
+// an ASCII stand-in), so that no byte of a name acts on a terminal.
+std::string documentTitle(bool unicode);
+// Each byte of the text as the glyph the display draws for it.
+std::string displayGlyphs(const std::string& text, bool unicode);
+std::string titleOf(const std::string& name, bool changed, const std::string& note, bool unicode);
+
+// Whether standard error shows on the display the program opens (a
+// terminal's): what it writes there before the display opens is then hidden.
+bool standardErrorOnDisplay();
 
 // The question that a window asks before unsaved changes would be lost
 // (its close, a dropped file): Save, Don't Save or Cancel.

@@ -1,6 +1,8 @@
 // What is being edited, for a back end that shows it, and the question
 // before its unsaved changes are lost.
 #include "console/backend.h"
+#include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 std::string name;
@@ -44,3 +46,33 @@ std::string takeSaveAsFile() {
     path.swap(saveAs);
     return path;
 }
+
+std::string displayGlyphs(const std::string& text, bool unicode) {
+    std::string out;
+    for (char byte : text) {
+        auto b = static_cast<uint8_t>(byte);
+        if (unicode)
+            appendUtf8(out, cp437ToUnicode(b));
+        else
+            out += cp437Ascii(b);
+    }
+    return out;
+}
+
+std::string titleOf(const std::string& name, bool changedNow, const std::string& noteNow, bool unicode) {
+    if (name.empty()) return "msnedit";
+    std::string title = changedNow ? "*" : "";
+    title += displayGlyphs(name, unicode);
+    title += " - msnedit";
+    if (!noteNow.empty()) {
+        // On one line: a title has no second.
+        std::string oneLine = noteNow;
+        for (size_t at; (at = oneLine.find('\n')) != std::string::npos;) oneLine.replace(at, 1, "; ");
+        title += " (";
+        title += displayGlyphs(oneLine, unicode);
+        title += ')';
+    }
+    return title;
+}
+
+std::string documentTitle(bool unicode) { return titleOf(name, changed, note, unicode); }

@@ -8,6 +8,12 @@
 
 namespace {
 
+// The entry that waits, for the close question and an end against the
+// user's will: what is typed counts as unsaved work. Left as it is when a
+// ProgramEnd leaves the entry.
+std::string openText;
+bool saveAfter = false;
+
 constexpr long exponentLimit = 10'000'000;  // far beyond any 16-bit value
 
 enum class Verdict { accepted, refused, overflow };
@@ -27,6 +33,7 @@ std::string typeLine() {
     display.cursorVisible = true;
     display.cursorChanged = true;
     for (;;) {
+        openText = typed;
         std::string key = readKey(KeyWait::entry);
         if (key.size() != 1) continue;  // extended keys and idle wake-ups
         auto ch = static_cast<uint8_t>(key[0]);
@@ -48,6 +55,7 @@ std::string typeLine() {
             writeText(key);
         }
     }
+    openText.clear();
     display.cursorVisible = false;
     display.cursorChanged = true;
     lineEnd();
@@ -136,6 +144,7 @@ std::string enterText() {
         std::string value;
         Verdict verdict = parseText(typeLine(), value);
         if (verdict == Verdict::accepted) return value;
+        saveAfter = false;
         refuse(verdict);
     }
 }
@@ -145,6 +154,21 @@ int16_t enterInteger() {
         int16_t value = 0;
         Verdict verdict = parseInteger(typeLine(), value);
         if (verdict == Verdict::accepted) return value;
+        saveAfter = false;
         refuse(verdict);
     }
+}
+
+const std::string& openEntryText() { return openText; }
+
+bool openEntryAsText(std::string& value) { return parseText(openText, value) == Verdict::accepted; }
+
+bool openEntryAsInteger(int16_t& value) { return parseInteger(openText, value) == Verdict::accepted; }
+
+void saveAfterEntry() { saveAfter = true; }
+
+bool takeSaveAfterEntry() {
+    bool due = saveAfter;
+    saveAfter = false;
+    return due;
 }

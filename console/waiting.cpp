@@ -54,9 +54,15 @@ std::string readKey(KeyWait wait) {
         case HostEvent::closeRequest:
             // Nothing to lose, or the question's Save or Don't Save: the
             // end, as Q. Cancel and a failed save go back to what waited.
-            if (!documentChanged()) endProgram(0);
+            // Text typed into an entry line is unsaved work too: Save
+            // takes it as Enter would, and saves once its command is done.
+            if (!documentChanged() && openEntryText().empty()) endProgram(0);
             switch (askToSaveChanges()) {
             case SaveAnswer::save:
+                if (wait == KeyWait::entry && !openEntryText().empty()) {
+                    saveAfterEntry();
+                    return "\r";
+                }
                 if (saveForClose()) endProgram(0);
                 break;
             case SaveAnswer::discard: endProgram(0);

@@ -102,7 +102,16 @@ bool workInFolder(const std::string& folder) {
     return true;
 }
 
+// F2, Ctrl+S and the close question's Save.
+bool saveHeldMission() {
+    if (!fileCommand(saveMission)) return false;
+    noteMissionSaved();
+    return true;
+}
+
 void loadAnotherMission() {
+    // What the load brings is a change too, even where nothing was emptied.
+    openMissionStep();
     emptyMissionLists();
     enterFileBase();
     // In a window, as a drop: a name in a folder that is there is loaded in it.
@@ -118,7 +127,7 @@ void saveUnderAnotherName() {
     std::string before = editor.missionFileBase;
     bool changedBefore = editor.missionChanged;
     enterFileBase();
-    fileCommand([&] {
+    bool saved = fileCommand([&] {
         try {
             saveMission();
         } catch (...) {
@@ -127,6 +136,7 @@ void saveUnderAnotherName() {
             throw;
         }
     });
+    if (saved) noteMissionSaved();
 }
 
 void toggleType() {
@@ -147,7 +157,9 @@ void changeFileName() {
 void changeMissionName() {
     if (editor.mousePresent == 1) mouseHideCursor();
     placeCursor(2, 21);
+    editor.entryField = EntryField::title;
     std::string entered = enterText();
+    editor.entryField = EntryField::none;
     if (entered != editor.missionName) setMissionChanged(true);
     editor.missionName = entered;
     drawFrame(1, 3, 20, 60, editor.missionName);
@@ -177,7 +189,7 @@ bool isMissionPath(const std::string& path) {
 
 }  // namespace
 
-bool saveForQuestion() { return fileCommand(saveMission); }
+bool saveForQuestion() { return saveHeldMission(); }
 
 void openDroppedMission() {
     std::string dropped = takeDroppedFile();
@@ -203,6 +215,7 @@ void openDroppedMission() {
         case SaveAnswer::cancel: return;
         }
     }
+    openMissionStep();
     if (!folder.empty() && !workInFolder(folder)) {
         std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
                      terminalText(shownSystemPath(dropped)).c_str());
@@ -225,7 +238,9 @@ void saveChosenMission() {
         return;
     }
     // Saved in its folder as F3 would save it; a failed save leaves the
-    // editor where it was, else it works there (its catalogue, F2).
+    // editor where it was, else it works there (its catalogue, F2). Undo
+    // brings back the folder before.
+    openMissionStep();
     std::string here = currentDirectory();
     if (!folder.empty() && !changeDirectory(folder)) {
         std::fprintf(stderr, "%s: cannot work in the folder of %s\n", programName,
@@ -250,6 +265,7 @@ void saveChosenMission() {
             throw;
         }
     });
+    if (saved) noteMissionSaved();
     if (!moved) return;
     if (!saved) {
         changeDirectory(here);
@@ -291,7 +307,7 @@ void dispatchExtendedKey(uint8_t scanCode) {
     case 0x52: insertEntry(); break;
     case 0x53: deleteEntry(); break;
     case 0x3B: loadAnotherMission(); break;                                // F1
-    case 0x3C: fileCommand(saveMission); break;                            // F2
+    case 0x3C: saveHeldMission(); break;                                   // F2
     case 0x3D: saveUnderAnotherName(); break;                              // F3
     case 0x0F: editor.activePane = clamp16(editor.activePane - 1); break;  // Shift+Tab
     default: break;
@@ -314,31 +330,55 @@ void dispatchKeyText(const std::string& keyText) {
     case '7': setMoves(-1, -1); break;
     case '8': setMoves(-1, 0); break;
     case '9': setMoves(-1, +1); break;
-    case 'Q': endProgram(0);
+    case 'Q': editor.quitting = true; endProgram(0);
     case 13:
     case ' ': placeLevel(); break;
     case 9: editor.activePane = clamp16(editor.activePane + 1); break;
     case 'T': toggleType(); break;
     case 'F': changeFileName(); break;
     case 'N': changeMissionName(); break;
+    // Undo as in emacs and readline (Ctrl+_) and as in desktop programs
+    // (Ctrl+Z, which a terminal takes for suspending); redo as in desktop
+    // programs (Ctrl+Y; the window gives Ctrl+Shift+Z as Ctrl+Y).
+    case 0x1F:
+    case 0x1A: undoChange(); break;
+    case 0x19: redoChange(); break;
+    case 0x13: saveHeldMission(); break;  // Ctrl+S, as F2
     default: break;
     }
 }
 
 namespace {
 
+// The name a back end shows of the file (a window's title): the file that
+// F2 writes, as it is spelt on disk. Looked up again when the name or the
+// mission changes.
+void nameDocument() {
+    std::string key = editor.missionFileBase + '\n' + std::to_string(editor.history.present.id) +
+                      (editor.missionFile.exists ? "+" : "-");
+    if (key == editor.documentFor) return;
+    editor.documentFor = key;
+    setDocumentName(missionFileOnDisk());
+}
+
 // One pass of the loop.
 void runPass() {
+    nameDocument();
     openDroppedMission();
     saveChosenMission();
     editor.keyText = readKey(passDue() ? KeyWait::pass : KeyWait::idle);
     openDroppedMission();
     saveChosenMission();
+    nameDocument();
     upperCase(editor.keyText);
-    if (!editor.pendingKey.empty()) {
+    bool fromMouse = !editor.pendingKey.empty();
+    if (fromMouse) {
         editor.keyText = editor.pendingKey;
         editor.pendingKey.clear();
     }
+    // A key of the keyboard ends the step of a held button's run.
+    if (!fromMouse && !editor.keyText.empty()) closeMissionStep();
+    editor.history.byMouse = fromMouse;
     if (editor.keyText.size() >= 2) {
         auto scanCode = static_cast<uint8_t>(editor.keyText[1]);
         editor.keyText.clear();
@@ -346,6 +386,10 @@ void runPass() {
     }
     dispatchKeyText(editor.keyText);
     updateSelection();
+    // The repeats of one held button are one step.
+    if (!editor.history.openByMouse || editor.mouseButtons == 0) closeMissionStep();
+    // The close question's Save during an entry: its command is done now.
+    if (takeSaveAfterEntry() && saveForQuestion()) endProgram(0);
     if (editor.mousePresent == 1) mouseShowCursor();
 }
 

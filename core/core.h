@@ -15,6 +15,11 @@ void dispatchKeyText(const std::string& keyText);
 void placeLevel();
 void insertEntry();
 void deleteEntry();
+// The history of the mission's changes (core/undo.cpp): started once the
+// mission is loaded; back and forward by one change, the screen drawn anew.
+void startHistory();
+void undoChange();
+void redoChange();
 // The question's Save (F2): true when it saved.
 bool saveForQuestion();
 // A mission file dropped on the window, if one waits: opened as F1 would in
@@ -38,8 +43,15 @@ void noteEarlierRecoveries();
 // After every pass: the recovery file made ready for an abort (a library's
 // failed assertion), whose crash path can only write what is ready.
 void afterPass();
+// The same before the display opens, said on standard error where the
+// display does not hide it.
+void sayEarlierRecoveries();
+// After a save: a recovery file that was opened and is now saved as the
+// mission it was written for goes (said at the end).
+void noteMissionSaved();
 // The editor's last work on its way out with this status: after an end
-// against the user's will (128 + N) with unsaved changes, the recovery file;
+// against the user's will (128 + N) with unsaved changes, the recovery file,
+// and after Q the copy kept in the state folder;
 // returns the lines for standard error (the file's path, or why there is
 // none; the recovery files of earlier runs).
 std::string finishEditor(int status);

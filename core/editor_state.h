@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,53 @@ enum Pane : int16_t { paneCatalog = 1, paneMission = 2, paneSecret = 3 };
 constexpr int listSize = 256;  // entries of every list, indices 0..255
 
 using LevelList = std::array<std::string, listSize>;
+
+// The folder the editor works in and the catalogue built there: what undo
+// brings back with a mission that was opened in another folder.
+struct WorkFolder {
+    std::string path;  // absolute, "" when it cannot be named
+    LevelList catalog;
+};
+
+// One state of the mission in the history of changes. Its texts and lists
+// are kept as the few bytes in which they differ from a neighbour's: the
+// neighbour's bytes with `inserted` put in place of `removed` bytes at `at`.
+struct MissionStep {
+    uint64_t id = 0;  // the same id: the same mission (the saved one is savedId)
+    int16_t numLevels = 0;
+    int16_t numSecrets = 0;
+    FileIdentity missionFile;
+    std::string missionFileFor;
+    std::shared_ptr<const WorkFolder> folder;
+    size_t at = 0;
+    size_t removed = 0;
+    std::string inserted;
+    // Where the change between the two states was made: the pane and its
+    // entry, shown again when it is out of sight (pane 0: none).
+    int16_t pane = 0;
+    int16_t slot = 0;
+};
+
+struct MissionHistory {
+    std::deque<MissionStep> undo;   // newest last
+    std::vector<MissionStep> redo;  // next last
+    std::string bytes;              // the present mission's texts and lists, as the steps splice them
+    MissionStep present;            // the rest of the present mission (no splice)
+    uint64_t lastId = 0;            // the last id given to a state
+    uint64_t savedId = 0;           // the state that the file holds, as loaded or saved
+    bool open = false;              // the mission changes in this command: a step closes at its end
+    bool onDisk = false;            // the command loaded or saved the mission
+    bool byMouse = false;           // the pass's key came from the mouse
+    bool openByMouse = false;       // the open step is a held button's: it lasts while the button is down
+    bool dropped = false;           // no memory was left for the bytes: nothing to splice from
+};
+
+// Undo keeps at least this many changes.
+constexpr size_t undoSteps = 10000;
+
+// What the entry line that waits is for, where its text belongs to the
+// mission: an end against the user's will keeps it in the recovery file.
+enum class EntryField { none, title, from };
 
 struct EditorState {
     // Lists.
@@ -38,6 +87,16 @@ struct EditorState {
     std::vector<std::string> earlierRecoveries;  // recovery files of earlier runs found beside it
     std::string recoveryNote;                    // the title's word on the last of them, or ""
     bool followFolders = false;                  // a window: F1 with a folder in the name works there
+
+    std::string openedRecovery;                // the recovery file that was opened, as found, or ""
+    std::string openedRecoveryFolder;          // the folder it was opened in
+    std::string recoveryFor;                   // the mission it was written for, with that folder
+    std::string endNotes;                      // lines for standard error at the end
+    std::string documentFor;                   // what the document's name was last looked up for
+    MissionHistory history;                    // undo and redo (core/undo.cpp)
+    EntryField entryField = EntryField::none;  // the entry that waits, when it is the title's or a "from" number's
+    int16_t entrySlot = 0;                     // the secret slot of a "from" entry
+    bool quitting = false;                     // Q ends the run: unsaved changes are kept in the state folder
 
     // Panes and selection. Per-pane arrays are indexed 1..3; index 0 is unused.
     int16_t activePane = 0;               // the pane with the selection; 0 or 4 only mid-pass
@@ -66,6 +125,13 @@ struct EditorState {
 
 extern EditorState editor;
 
+// The history's side of a change (core/undo.cpp): a command that changes the
+// mission opens a step, one that loads or saves it says the file now holds
+// it, and the command loop closes the step once the command is done.
+void openMissionStep();
+void noteMissionOnDisk();
+void closeMissionStep();
+
 // Texts that the editor shows and writes as they stand.
 inline constexpr const char* defaultTitle = "Welcome to Vornacle by Pelmora";
 inline constexpr const char* defaultType = "Normal";
@@ -78,6 +144,10 @@ inline int16_t clamp16(long value) {
     if (value < INT16_MIN) return INT16_MIN;
     return static_cast<int16_t>(value);
 }
+
+// The mission file as it is spelt on disk (mission/load_save.cpp): the
+// file that a save writes, or the name a save would give a new one.
+std::string missionFileOnDisk();
 
 // The name of the file that a save writes: missionFileBase less a
 // three-character extension, plus ".msn" ("demo.txt" saves as "demo.msn").

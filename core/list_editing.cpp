@@ -59,7 +59,10 @@ void placeLevel() {
         drawBar(0);
         drawSecretPane();
         placeCursor(c - editor.paneTop[paneSecret] + 7, 73);
+        editor.entryField = EntryField::from;
+        editor.entrySlot = static_cast<int16_t>(c);
         int16_t from = enterInteger();
+        editor.entryField = EntryField::none;
         if (editor.secretFrom[c] != from) setMissionChanged(true);
         editor.secretFrom[c] = from;
         drawSecretPane();

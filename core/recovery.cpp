@@ -2,10 +2,16 @@
 // edited, as a save would write it, in a file of its own (NAME.save.msn,
 // then NAME.save.1.msn, ...) beside the mission, or in the user's state
 // directory where that folder cannot take it. Never over the mission, never
-// over an earlier recovery file. A later run that opens the mission names
-// what it finds.
+// over an earlier recovery file. Q with unsaved changes keeps them in the
+// state directory only (NAME.HASH.N.msn, the last five of each mission),
+// so that a deliberate end leaves nothing in the mission's folder. A later
+// run that opens the mission names what it finds.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -22,10 +28,10 @@ constexpr int recoveryNames = 1000;
 // The names an abort tries, each place: enough for the ends of a day's runs.
 constexpr int crashNames = 20;
 
-// NAME: the saved file's name less ".msn"; a name a save refuses ("dir/")
-// still leaves a file that can be opened.
+// NAME: the saved file's name less ".msn", as it is spelt on disk; a name a
+// save refuses ("dir/") still leaves a file that can be opened.
 std::string recoveryBase() {
-    std::string base = missionFileName();
+    std::string base = missionFileOnDisk();
     base.resize(base.size() - 4);
     if (fileNameStart(base) == base.size()) base += "None";
     return base;
@@ -41,6 +47,58 @@ std::string lastPart(const std::string& path) { return path.substr(fileNameStart
 std::string recoveryFolder() {
     std::string state = userStateDirectory();
     return state.empty() ? "" : state + pathSeparator + programName;
+}
+
+constexpr size_t keptPerMission = 5;
+constexpr const char* deleteWhenDone = "; delete it once you have what it holds";
+
+// NAME.HASH. for the kept copies of this mission: the hash of its full path
+// tells two missions of one name in two folders apart.
+std::string keptPrefix() {
+    std::string disk = missionFileOnDisk();
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char ch : currentDirectory() + pathSeparator + disk)
+        hash = (hash ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    std::string name = lastPart(disk);
+    name.resize(name.size() - 4);
+    if (name.empty()) name = "None";
+    return name + "." + hex + ".";
+}
+
+// The kept copies of this mission in the folder, oldest first, by their numbers.
+std::vector<std::pair<unsigned long, std::string>> keptCopies(const std::string& folder) {
+    std::vector<std::pair<unsigned long, std::string>> kept;
+    if (folder.empty()) return kept;
+    std::string prefix = keptPrefix();
+    for (std::string name = findFirstFile(folder, "*.msn"); !name.empty(); name = findNextFile()) {
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        kept.push_back({std::stoul(number), name});
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+std::string keepOnQuit(const std::string& bytes) {
+    std::string folder = recoveryFolder();
+    FileError error = pathNotFoundError();
+    if (!folder.empty() && makeDirectoryTree(folder)) {
+        auto kept = keptCopies(folder);
+        unsigned long next = kept.empty() ? 1 : kept.back().first + 1;
+        std::string name = keptPrefix() + std::to_string(next) + ".msn";
+        error = writeNewFile(folder, name, bytes);
+        if (!error) {
+            kept.push_back({next, name});
+            for (size_t i = 0; i + keptPerMission < kept.size(); ++i) removeFile(folder, kept[i].second);
+            return std::string(programName) + ": unsaved changes kept in " + terminalText(shownPath(folder, name)) +
+                   deleteWhenDone + "\n";
+        }
+    }
+    return std::string(programName) + ": unsaved changes are lost: " + terminalSafe(fileErrorMessage(error)) + "\n";
 }
 
 // The first free name in the folder ("" beside the mission, where the name
@@ -71,7 +129,7 @@ std::string writeAtFreeName(const std::string& folder, const std::string& base, 
     return "";
 }
 
-std::string writeRecoveryFile() {
+std::string writeRecoveryFile(bool quitting) {
     std::string bytes;
     try {
         Mission mission = heldMission();
@@ -80,6 +138,7 @@ std::string writeRecoveryFile() {
     } catch (const std::bad_alloc&) {
         return std::string(programName) + ": unsaved changes are lost: " + outOfMemory + "\n";
     }
+    if (quitting) return keepOnQuit(bytes);
     std::string base = recoveryBase();
     FileError error;
     std::string folder;
@@ -150,6 +209,22 @@ std::string findRecoveries(const std::string& folder, const std::string& base) {
     return last;
 }
 
+// A recovery file's name, NAME.save.msn or NAME.save.N.msn: the length of
+// NAME, or 0.
+size_t recoveryOfLength(const std::string& name) {
+    std::string upper = name;
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".MSN") != 0) return 0;
+    std::string rest = upper.substr(0, upper.size() - 4);
+    size_t dot = rest.rfind('.');
+    if (dot != std::string::npos && dot + 1 < rest.size() &&
+        rest.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+        rest.resize(dot);
+    if (rest.size() <= 5 || rest.compare(rest.size() - 5, 5, ".SAVE") != 0) return 0;
+    return rest.size() - 5;
+}
+
 }  // namespace
 
 void noteEarlierRecoveries() {
@@ -160,9 +235,24 @@ void noteEarlierRecoveries() {
         std::string inState = findRecoveries(folder, lastPart(base));
         if (last.empty()) last = inState;
     }
+    auto kept = keptCopies(folder);
+    for (const auto& copy : kept) noteFound(shownPath(folder, copy.second));
+    if (last.empty() && !kept.empty()) last = shownPath(folder, kept.back().second);
     // The title speaks of the mission it names; the end names them all.
-    editor.recoveryNote = last.empty() ? "" : last + " holds unsaved changes of an earlier run";
+    editor.recoveryNote = last.empty() ? "" : last + " holds unsaved changes of an earlier run" + deleteWhenDone;
     showDocumentNotes();
+    // A recovery file opened to take its changes in: once they are saved as
+    // the mission it was written for, it has done its work.
+    editor.openedRecovery.clear();
+    editor.recoveryFor.clear();
+    std::string disk = missionFileOnDisk();
+    size_t length = recoveryOfLength(lastPart(disk));
+    std::string found = findFileCaseBlind(disk);
+    if (length > 0 && !found.empty()) {
+        editor.openedRecoveryFolder = currentDirectory();
+        editor.openedRecovery = found;
+        editor.recoveryFor = disk.substr(0, fileNameStart(disk) + length) + ".msn";
+    }
 }
 
 void afterPass() {
@@ -173,11 +263,66 @@ void afterPass() {
     }
 }
 
+void sayEarlierRecoveries() {
+    noteEarlierRecoveries();
+    if (editor.earlierRecoveries.empty() || standardErrorOnDisplay()) return;
+    for (const std::string& path : editor.earlierRecoveries)
+        std::fprintf(stderr, "%s: %s holds unsaved changes of an earlier run%s\n", programName,
+                     terminalText(path).c_str(), deleteWhenDone);
+    std::fflush(stderr);
+}
+
+void noteMissionSaved() {
+    if (editor.openedRecovery.empty() || currentDirectory() != editor.openedRecoveryFolder) return;
+    // The mission it was written for, found as it is spelt on disk now.
+    std::string saved = findFileCaseBlind(missionFileOnDisk());
+    std::string recovery = editor.openedRecovery;
+    if (saved.empty() || saved != findFileCaseBlind(editor.recoveryFor) || saved == recovery) return;
+    editor.openedRecovery.clear();
+    FileError error = removeFile("", recovery);
+    std::string shown = shownPath("", recovery);
+    std::string line = !error ? shown + " removed: what it held is saved in " + shownPath("", saved)
+                              : shown + " stays: " + fileErrorMessage(error);
+    editor.endNotes += std::string(programName) + ": " + terminalText(line) + "\n";
+    if (error) return;
+    auto& known = editor.earlierRecoveries;
+    known.erase(std::remove_if(known.begin(), known.end(),
+                               [&](const std::string& path) { return path == recovery || path == shown; }),
+                known.end());
+}
+
+namespace {
+
+// The text of the entry that waits, where it is the title's or a "from"
+// number's, into the mission, as Enter would have put it: true when that
+// changed the mission.
+bool takeOpenEntry() {
+    if (openEntryText().empty()) return false;
+    if (editor.entryField == EntryField::title) {
+        std::string title;
+        if (!openEntryAsText(title) || title == editor.missionName) return false;
+        editor.missionName = title;
+        return true;
+    }
+    int16_t from = 0;
+    int c = editor.entrySlot;
+    if (editor.entryField != EntryField::from || c < 0 || c >= listSize || !openEntryAsInteger(from) ||
+        from == editor.secretFrom[c])
+        return false;
+    editor.secretFrom[c] = from;
+    return true;
+}
+
+}  // namespace
+
 std::string finishEditor(int status) {
     setCrashFile({}, "");
-    std::string lines;
-    if (status > 128 && editor.missionChanged) lines += writeRecoveryFile();
+    std::string lines = editor.endNotes;
+    if (status > 128 && takeOpenEntry()) editor.missionChanged = true;
+    bool quitting = status == 0 && editor.quitting;
+    if ((status > 128 || quitting) && editor.missionChanged) lines += writeRecoveryFile(quitting);
     for (const std::string& path : editor.earlierRecoveries)
-        lines += std::string(programName) + ": " + terminalText(path) + " holds unsaved changes of an earlier run\n";
+        lines += std::string(programName) + ": " + terminalText(path) + " holds unsaved changes of an earlier run" +
+                 deleteWhenDone + "\n";
     return lines;
 }

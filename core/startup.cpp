@@ -37,6 +37,7 @@ void prepareEditor() {
     // The command line's words are the system's text: the editor holds their
     // code page 437 form, which a name without one does not have.
     bool nameHeld = editorName(commandTail(), editor.missionFileBase);
+    if (nameHeld && !editor.missionFileBase.empty()) sayEarlierRecoveries();
     openDisplay();
     editor.versionSuffix = defaultVersion;
     editor.listCapacity = listSize - 1;
@@ -66,6 +67,7 @@ void prepareEditor() {
     }
     noteEarlierRecoveries();
     holdFolderListings(false);
+    startHistory();
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();

@@ -282,3 +282,7 @@ std::string currentDirectory();
 bool inProgramFolder();
 bool currentFolderTakesNewFiles();
 bool enterUserDocuments();
+
+// Removes the file that the name names in the folder (not a link's target);
+// 0, else the error.
+FileError removeFile(const std::string& folder, const std::string& name);

@@ -1172,3 +1172,10 @@ bool enterUserDocuments() {
     }
     return home && home[0] == '/' && chdir(home) == 0;
 }
+
+FileError removeFile(const std::string& folder, const std::string& name) {
+    std::string path;
+    if (!systemName(name, path)) return EILSEQ;
+    if (!path.empty() && path[0] != '/') path = joinPath(folder, path);
+    return unlink(path.c_str()) == 0 ? FileError{} : FileError{errno};
+}

@@ -1157,3 +1157,11 @@ bool enterUserDocuments() {
     CoTaskMemFree(documents);
     return entered;
 }
+
+FileError removeFile(const std::string& folder, const std::string& name) {
+    std::wstring wide, dir;
+    if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
+    if (!dir.empty() && !pathIsAbsolute(name))
+        wide = (dir.back() == L'\\' || dir.back() == L'/' ? dir : dir + L'\\') + wide;
+    return DeleteFileW(wide.c_str()) ? FileError{} : FileError{GetLastError()};
+}

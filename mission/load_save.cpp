@@ -37,6 +37,12 @@ void holdMission(Mission&& mission) {
     editor.secretFrom = mission.from;
 }
 
+std::string missionFileOnDisk() {
+    std::string name = missionFileName();
+    std::string found = findFileCaseBlind(name);
+    return found.empty() ? name : found;
+}
+
 void showDocumentNotes() {
     // Without the final line end: one line is the note's own.
     std::string notes = editor.copyNotes.substr(0, editor.copyNotes.empty() ? 0 : editor.copyNotes.size() - 1);
@@ -45,6 +51,10 @@ void showDocumentNotes() {
 }
 
 void setMissionChanged(bool changed) {
+    if (changed)
+        openMissionStep();
+    else
+        noteMissionOnDisk();
     editor.missionChanged = changed;
     setDocumentChanged(changed);
 }

@@ -85,10 +85,7 @@ void drawStats() {
     }
 }
 
-void drawFileBox() {
-    drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase);
-    setDocumentName(missionFileName());
-}
+void drawFileBox() { drawFrame(1, 3, 1, 19, "File:  " + editor.missionFileBase); }
 
 void redrawScreen() {
     if (editor.mousePresent == 1) mouseHideCursor();

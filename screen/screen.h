@@ -8,8 +8,7 @@
 void drawFrame(int16_t top, int16_t bottom, int16_t left, int16_t right, const std::string& title);
 void drawStats();
 void redrawScreen();
-// The file box, and with it the name that a back end may show of the file
-// (a window's title).
+// The file box.
 void drawFileBox();
 
 void drawCatalogPane();

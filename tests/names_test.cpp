@@ -72,7 +72,8 @@ TEST_P(Names, TheCatalogueShowsTheNamesThatTheCodePageHas) {
 }
 
 // F3 héllo, then msnedit héllo: the same file, loaded, saved over by F2, and
-// named so in the file box and the document name (the window's title).
+// named so in the file box, and as on disk in the document name (the
+// window's title).
 TEST_P(Names, F3AndTheCommandLineReachTheSameFile) {
     const LocaleNames& names = GetParam();
     ScratchDir dir;
@@ -90,7 +91,11 @@ TEST_P(Names, F3AndTheCommandLineReachTheSameFile) {
     EXPECT_EQ(editor.missionFileBase, names.heldHello);
     EXPECT_EQ(editor.missionName, "Typed");
     EXPECT_NE(screenRow(2).find("File:  " + names.heldHello + " "), std::string::npos) << screenRow(2);
-    EXPECT_EQ(documentName(), names.heldHello + ".msn");
+    // The document name is the file as it is spelt on disk.
+    std::string onDisk = names.heldHello;
+    for (char& ch : onDisk)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    EXPECT_EQ(documentName(), onDisk + ".msn");
     EXPECT_EQ(directory(), (std::vector<std::string>{"h\xc3\xa9llo.msn"}));  // F2 replaced it
 }
 
@@ -388,17 +393,20 @@ TEST_P(MissionFolder, OpenedByItsFullPathAndRecoveredThere) {
     EXPECT_EQ(editor.catalog[0], "alpha");
     EXPECT_EQ(editor.missionFileBase, "CAF\x82");
     std::string lines = finishEditor(129);
-    // On disk as the system spells café, the message as the screen shows it.
-    EXPECT_NE(dir.read(std::string(folder.name) + "/CAF\xc3\xa9.save.msn").find("name = Changed\r\n"),
+    // On disk as the system spells café, named as the mission is spelt
+    // there; the message as the screen shows it.
+    EXPECT_NE(dir.read(std::string(folder.name) + "/caf\xc3\xa9.save.msn").find("name = Changed\r\n"),
               std::string::npos);
-    EXPECT_EQ(lines, "msnedit: unsaved changes written to " + terminalText(shownPlace + "/CAF\x82.save.msn") + "\n");
+    EXPECT_EQ(lines, "msnedit: unsaved changes written to " + terminalText(shownPlace + "/caf\x82.save.msn") + "\n");
 
     // The next run names it.
     resetEditor();
     EXPECT_EQ(runEditor("caf\xc3\xa9"), scriptEnded);
     EXPECT_EQ(editor.missionName, "Here");
-    EXPECT_EQ(finishEditor(scriptEnded), "msnedit: CAF\xc3\xa9.save.msn holds unsaved changes of an earlier run\n");
-    EXPECT_EQ(documentNote(), "CAF\x82.save.msn holds unsaved changes of an earlier run");
+    const std::string deleteIt = "; delete it once you have what it holds";
+    EXPECT_EQ(finishEditor(scriptEnded),
+              "msnedit: caf\xc3\xa9.save.msn holds unsaved changes of an earlier run" + deleteIt + "\n");
+    EXPECT_EQ(documentNote(), "caf\x82.save.msn holds unsaved changes of an earlier run" + deleteIt);
 }
 
 // Where the mission's folder takes no file (here: it is not there), the
@@ -419,8 +427,9 @@ TEST_P(MissionFolder, RecoveredInTheStateFolder) {
     EXPECT_EQ(lines, "msnedit: unsaved changes written to " + terminalText(shown) + "\n");
     resetEditor();
     EXPECT_EQ(runEditor("nowhere/caf\xc3\xa9"), scriptEnded);
-    EXPECT_EQ(finishEditor(scriptEnded),
-              "msnedit: " + terminalText(shown) + " holds unsaved changes of an earlier run\n");
+    EXPECT_EQ(finishEditor(scriptEnded), "msnedit: " + terminalText(shown) +
+                                             " holds unsaved changes of an earlier run; delete it once you have "
+                                             "what it holds\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MissionFolder, testing::ValuesIn(folders),

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 #include "console/console.h"
@@ -111,6 +113,57 @@ TEST(CloseQuestion, AskedOnlyWithUnsavedChanges) {
         EXPECT_EQ(runEditor("demo"), c.status) << c.what;
         EXPECT_EQ(headlessQuestionsAsked(), c.change ? 1 : 0) << c.what;
         EXPECT_EQ(std::filesystem::exists("DEMO.msn"), c.saved) << c.what;
+    }
+}
+
+// Text typed into an entry line is unsaved work: the close asks, Save takes
+// the entry as Enter would and then saves, and an end against the user's
+// will keeps it in the recovery file.
+TEST(CloseQuestion, AnOpenEntryCounts) {
+    const struct {
+        const char* what;
+        std::vector<std::string> typed;
+        std::vector<SaveAnswer> answers;
+        int status;
+        std::string saved;  // the title saved, "" for no file
+    } cases[] = {
+        {"a title typed, Save", {"N", "Quarry"}, {SaveAnswer::save}, 0, "Quarry"},
+        {"a title typed, Don't Save", {"N", "Quarry"}, {SaveAnswer::discard}, 0, ""},
+        {"a title typed, Cancel", {"N", "Quarry"}, {SaveAnswer::cancel}, scriptEnded, ""},
+        {"an empty entry", {"N"}, {}, 0, ""},
+        {"a refused entry, Save", {"N", "a,b"}, {SaveAnswer::save}, scriptEnded, ""},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        resetEditor();
+        for (const std::string& keys : c.typed) headlessKeys(keys);
+        headlessClose();
+        for (SaveAnswer answer : c.answers) headlessAnswer(answer);
+        EXPECT_EQ(runEditor("demo"), c.status) << c.what;
+        EXPECT_EQ(headlessQuestionsAsked(), static_cast<int>(c.answers.size())) << c.what;
+        EXPECT_EQ(std::filesystem::exists("DEMO.msn"), !c.saved.empty()) << c.what;
+        if (!c.saved.empty()) {
+            EXPECT_EQ(dir.read("DEMO.msn").rfind("name = " + c.saved + "\r\n", 0), 0u) << c.what;
+        }
+    }
+    // The title and a "from" number typed when a hang-up comes.
+    for (bool title : {true, false}) {
+        ScratchDir dir;
+        dir.write("DEMO.msn", demo);
+        dir.write("alpha.rdl", "x");
+        resetEditor();
+        if (title) {
+            headlessKeys("N");
+            headlessKeys("Quarry");
+        } else {
+            headlessKeys("\t\t\r");
+            headlessKeys("42");
+        }
+        headlessEnd(129);
+        EXPECT_EQ(runEditor("demo"), 129);
+        finishEditor(129);
+        std::string recovered = dir.read("DEMO.save.msn");
+        EXPECT_NE(recovered.find(title ? "name = Quarry\r\n" : "alpha.rdl,42\r\n"), std::string::npos) << recovered;
     }
 }
 
@@ -266,6 +319,15 @@ void undoReadOnly(const std::string& folder) {
         chmod(folder.c_str(), 0755);
 }
 
+// The one copy that Q kept in the state folder, or "" when there is not one.
+std::string keptCopy(const std::string& folder) {
+    std::vector<std::string> found;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("Demo.", 0) == 0) found.push_back(entry.path().string());
+    return found.size() == 1 ? found[0] : "";
+}
+
 }  // namespace
 
 TEST_P(RecoveryTest, WrittenAsF2WouldWrite) {
@@ -296,24 +358,43 @@ TEST_P(RecoveryTest, WrittenAsF2WouldWrite) {
     std::string lines = finishEditor(status);
     if (!writable) undoReadOnly(folder);
 
-    bool written = changed && status > 128;
-    std::string expectedPath = !writable ? state + "/msnedit/DEMO.save.msn"
-                               : present ? folder + "/DEMO.save.1.msn"
-                                         : folder + "/DEMO.save.msn";
+    // Named as the mission is spelt on disk; Q keeps its copy in the state
+    // folder only.
+    bool written = changed && (status > 128 || status == 0);
+    std::string expectedPath = status == 0 ? keptCopy(state + "/msnedit")
+                               : !writable ? state + "/msnedit/Demo.save.msn"
+                               : present   ? folder + "/Demo.save.1.msn"
+                                           : folder + "/Demo.save.msn";
     EXPECT_EQ(std::filesystem::exists(expectedPath), written) << lines;
     EXPECT_EQ(dir.read("m/Demo.msn"), demo);  // the mission itself untouched
     if (present) {
         EXPECT_EQ(dir.read("m/Demo.save.msn"), "earlier");
     }
     if (present && writable) {
-        EXPECT_NE(lines.find("msnedit: m/Demo.save.msn holds unsaved changes of an earlier run\n"), std::string::npos)
+        EXPECT_NE(lines.find("msnedit: m/Demo.save.msn holds unsaved changes of an earlier run; delete it once you "
+                             "have what it holds\n"),
+                  std::string::npos)
             << lines;
     }
     if (!written) {
         EXPECT_EQ(lines.find("unsaved changes written"), std::string::npos) << lines;
         return;
     }
-    EXPECT_NE(lines.find("msnedit: unsaved changes written to " + expectedPath + "\n"), std::string::npos) << lines;
+    if (status == 0) {
+        EXPECT_NE(lines.find("msnedit: unsaved changes kept in " + expectedPath +
+                             "; delete it once you have what it holds\n"),
+                  std::string::npos)
+            << lines;
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        std::vector<std::string> expected{"Demo.msn"};
+        if (present) expected.push_back("Demo.save.msn");
+        EXPECT_EQ(beside, expected);
+    } else {
+        EXPECT_NE(lines.find("msnedit: unsaved changes written to " + expectedPath + "\n"), std::string::npos) << lines;
+    }
     std::string recovered = dir.read(expectedPath.substr(dir.path().size() + 1));
     // F2 in the same state writes the same bytes.
     editor.missionFileBase = dir.path() + "/f2";
@@ -357,10 +438,12 @@ TEST(Recovery, NeverOverAnEarlierOne) {
     runEditor("demo");
     lines = finishEditor(scriptEnded);
     for (const char* name : {"DEMO.save.msn", "demo.SAVE.1.msn", "DEMO.save.2.msn", "DEMO.save.3.msn"})
-        EXPECT_NE(lines.find(std::string("msnedit: ") + name + " holds unsaved changes of an earlier run\n"),
+        EXPECT_NE(lines.find(std::string("msnedit: ") + name +
+                             " holds unsaved changes of an earlier run; delete it once you have what it holds\n"),
                   std::string::npos)
             << lines;
-    EXPECT_EQ(documentNote(), "DEMO.save.3.msn holds unsaved changes of an earlier run");
+    EXPECT_EQ(documentNote(),
+              "DEMO.save.3.msn holds unsaved changes of an earlier run; delete it once you have what it holds");
     // The title's note follows the mission it names.
     resetEditor();
     headlessKey(keys::f1);
@@ -380,4 +463,92 @@ TEST(Recovery, AWriteThatFailsSaysSo) {
     std::string lines = finishEditor(129);
     unsetenv("XDG_STATE_HOME");
     EXPECT_NE(lines.find("msnedit: unsaved changes are lost: Path not found\n"), std::string::npos) << lines;
+}
+
+// A recovery file is spelt as the mission is on disk, and once it has been
+// opened and saved as that mission it goes; no other one does.
+TEST(Recovery, SpeltAsOnDiskAndGoneOnceSavedAsTheMission) {
+    ScratchDir dir;
+    dir.write("glacier.msn", demo);
+    resetEditor();
+    headlessKey("T");
+    headlessEnd(143);
+    runEditor("glacier");
+    finishEditor(143);
+    ASSERT_EQ(dir.read("glacier.save.msn").empty(), false);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/GLACIER.save.msn") &&
+                 !std::filesystem::equivalent(dir.path() + "/GLACIER.save.msn", dir.path() + "/glacier.save.msn"));
+    dir.write("glacier.save.1.msn", demo);
+    struct Case {
+        std::vector<std::string> keys;
+        bool removed;
+        const char* what;
+    } const cases[] = {
+        {{keys::f2}, false, "F2 saves the recovery file itself"},
+        {{keys::f3, "other\r"}, false, "F3 under another name"},
+        {{keys::f3, "glacier\r"}, true, "F3 as the mission"},
+    };
+    for (const Case& c : cases) {
+        std::string recovery = dir.read("glacier.save.msn");
+        resetEditor();
+        for (const std::string& key : c.keys) key.size() > 2 ? headlessKeys(key) : headlessKey(key);
+        runEditor("glacier.save");
+        std::string lines = finishEditor(scriptEnded);
+        EXPECT_EQ(!std::filesystem::exists(dir.path() + "/glacier.save.msn"), c.removed) << c.what;
+        EXPECT_EQ(lines.find(dir.path() + "/glacier.save.msn removed: what it held is saved in " + dir.path() +
+                             "/glacier.msn\n") != std::string::npos,
+                  c.removed)
+            << c.what << ": " << lines;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() + "/glacier.save.1.msn")) << c.what;
+        if (c.removed) {
+            EXPECT_EQ(dir.read("glacier.msn"), recovery);
+        }
+    }
+}
+
+// Q keeps the last five copies of each mission in the state folder, named so
+// that two missions of one name in two folders never mix; the next run of
+// the mission names them.
+TEST(Recovery, QKeepsTheLastFiveOfEachMission) {
+    ScratchDir dir;
+    std::string state = dir.path() + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::filesystem::create_directory("a");
+    std::filesystem::create_directory("b");
+    dir.write("a/x.msn", demo);
+    dir.write("b/x.msn", demo);
+    for (int i = 0; i < 6; ++i) {
+        resetEditor();
+        headlessKey("T");
+        headlessKey("Q");
+        runEditor("a/x");
+        finishEditor(0);
+    }
+    resetEditor();
+    headlessKey("N");
+    headlessKeys("Other\r");
+    headlessKey("Q");
+    runEditor("b/x");
+    finishEditor(0);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(state + "/msnedit"))
+        kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 6u);
+    // x.HASH.N.msn: two hashes, five of one and one of the other.
+    std::map<std::string, int> missions;
+    for (const std::string& name : kept) ++missions[name.substr(0, name.find('.', 2) + 1)];
+    ASSERT_EQ(missions.size(), 2u);
+    std::string a = missions.begin()->second == 5 ? missions.begin()->first : missions.rbegin()->first;
+    EXPECT_EQ(missions[a], 5);
+    EXPECT_TRUE(std::find(kept.begin(), kept.end(), a + "1.msn") == kept.end());
+    EXPECT_TRUE(std::find(kept.begin(), kept.end(), a + "6.msn") != kept.end());
+    EXPECT_EQ(dir.read("a/x.msn"), demo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() + "/a"), {}), 1);
+    // The next run of the mission says so.
+    resetEditor();
+    runEditor("b/x");
+    EXPECT_NE(documentNote().find("holds unsaved changes of an earlier run; delete it once you have what it holds"),
+              std::string::npos);
+    unsetenv("XDG_STATE_HOME");
 }

@@ -141,3 +141,5 @@ bool backendMouseEnable() {
 }
 
 void backendRepaintAll() {}
+
+bool standardErrorOnDisplay() { return false; }

@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ namespace {
 // SGR form where the terminal has it, and focus reports.
 constexpr char mouseModesOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
 constexpr char mouseModesOff[] = "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1004l";
+// xterm's title stack: the title before is kept, and given back at the end.
+constexpr char titlePush[] = "\x1b[22;0t";
+constexpr char titlePop[] = "\x1b[23;0t";
 // The keypad as on the PC: digits with Num Lock on, the cursor keys without.
 constexpr char numericKeypad[] = "\x1b>";
 
@@ -47,6 +51,8 @@ struct TerminalState {
     bool mouseOn = false;
     bool tooSmall = false;
     bool unicodeInput = true;  // the locale's character set is UTF-8
+    bool titles = false;       // the terminal has a title (OSC 2), and a stack to keep the one before
+    std::string shownTitle;    // the title last sent
     // Bytes from the terminal, decoded up to decodedTo: a sequence begun
     // waits here for its rest. A paste is read a piece at a time.
     std::string pending;
@@ -140,7 +146,29 @@ void resetAfterCrash() {
 std::string crashResetBytes() {
     std::string bytes = mouseModesOff;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
-    return bytes + term.leaveBytes;
+    return bytes + term.leaveBytes + (term.titles ? titlePop : "");
+}
+
+// The terminal's title, where it has one: its description says so (tsl),
+// or its type is one of the families that take OSC 2 (xterm and the desktop
+// terminals, tmux, screen). The Linux console has none.
+bool terminalHasTitle(const char* termName) {
+    if (hasCapability("tsl")) return true;
+    std::string type = termName ? termName : "";
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole", "alacritty", "kitty",
+                               "foot", "st-", "putty", "wezterm", "iterm", "contour"})
+        if (type.rfind(family, 0) == 0) return true;
+    return false;
+}
+
+
+// The document's title as the window shows it, sent when it changes.
+void showTitle() {
+    if (!term.titles) return;
+    std::string title = documentTitle(term.unicodeInput);
+    if (title == term.shownTitle) return;
+    term.shownTitle = title;
+    writeRaw(("\x1b]2;" + title + "\x1b\\").c_str());
 }
 
 // A size that the terminal does not know (0), as a serial line gives it:
@@ -221,6 +249,10 @@ void takeTerminalBack() {
     repaintEverything();
     doupdate();
     writeKeypadModes();
+    if (term.titles) {
+        writeRaw(titlePush);
+        term.shownTitle.clear();
+    }
     if (term.mouseOn) writeRaw(mouseModesOn);
     adaptToSize();
     backendPresent();
@@ -231,6 +263,7 @@ void suspend() {
     writeRaw(capability("rmkx").c_str());
     endwin();
     writeRaw(term.leaveBytes.c_str());
+    if (term.titles) writeRaw(titlePop);
     stopProcess();
     takeTerminalBack();
 }
@@ -456,6 +489,8 @@ void terminalOpen(const char* termName, int inputFd, int outputFd) {
     }
     writeKeypadModes();
     setUpKeys();
+    term.titles = terminalHasTitle(termName);
+    if (term.titles) writeRaw(titlePush);
     term.leaveBytes = leavingBytes();
     std::string crashBytes = crashResetBytes();
     term.crashLength = std::min(crashBytes.size(), sizeof term.crashBytes);
@@ -483,6 +518,7 @@ void backendClose() {
     writeRaw(mouseModesOff);
     writeRaw(capability("rmkx").c_str());
     writeRaw(term.leaveBytes.c_str());
+    if (term.titles) writeRaw(titlePop);
     delscreen(term.screen);
     term.screen = nullptr;
     std::fclose(term.inFile);
@@ -498,9 +534,11 @@ void backendPresent() {
     if (term.tooSmall) {
         display.rowChanged.fill(false);
         display.cursorChanged = false;
+        showTitle();
         return;
     }
     presentModel();
+    showTitle();
 }
 
 HostEvent backendWaitEvent(KeyWait wait, std::optional<TimePoint> deadline) {
@@ -587,6 +625,13 @@ bool backendMouseEnable() {
     term.host = HostMouse{};
     term.cursesReports.clear();
     return true;
+}
+
+bool standardErrorOnDisplay() {
+    struct stat err {
+    }, out{};
+    return isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+           err.st_rdev == out.st_rdev;
 }
 
 // A terminal has no close of its own to ask about: its end is a hang-up.

@@ -131,6 +131,9 @@ KeyPress decodeKeyDown(const SDL_Keysym& keysym) {
     if (sym < 0x20 || sym == 0x7F || (sym & SDLK_SCANCODE_MASK)) return press;
     if (sym >= 'A' && sym <= 'Z') sym += 'a' - 'A';
     if (variant == Modifier::ctrl) press.key = ctrlCharacter(sym);
+    // Ctrl+Shift+Z redoes in desktop programs: it is the editor's redo key
+    // (Ctrl+Y), where the PC would give Ctrl+Z.
+    if (variant == Modifier::ctrl && sym == 'z' && (mod & KMOD_SHIFT)) press.key.assign(1, 0x19);
     if (variant == Modifier::alt && sym < 0x80) press.key = altKeyText(static_cast<int>(sym));
     return press;
 }
@@ -196,25 +199,10 @@ std::vector<std::string> pasteKeys(const char* utf8) {
 }
 
 std::string windowTitle(const std::string& name, bool changed, const std::string& note) {
-    if (name.empty()) return "msnedit";
-    // Appended piece by piece: GCC 12 at -O3 sees an overlap that is not
-    // there in "..." + std::string&&.
-    std::string title = changed ? "*" : "";
-    title += titleText(name);
-    title += " - msnedit";
-    if (!note.empty()) {
-        title += " (";
-        title += titleText(note);
-        title += ')';
-    }
-    return title;
+    return titleOf(name, changed, note, true);
 }
 
-std::string titleText(const std::string& name) {
-    std::string text;
-    for (char byte : name) appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
-    return text;
-}
+std::string titleText(const std::string& name) { return displayGlyphs(name, true); }
 
 int largestWindowPoints(int points, int pixels) {
     if (points <= 0 || pixels <= 0) return largestWindowPixels;

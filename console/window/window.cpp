@@ -858,3 +858,5 @@ SaveAnswer backendAskToSave(const std::string& name) {
         backendPresent();
     }
 }
+
+bool standardErrorOnDisplay() { return false; }  // a window shows none of it

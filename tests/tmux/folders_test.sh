@@ -49,8 +49,8 @@ for folder in Миссии Αποστολές ミッション; do
         sleep 0.02
     done
     [ "$(cat "$scratch/status")" = 129 ] || fail "$folder: status $(cat "$scratch/status")"
-    grep -q "^type = anarchy" "$place/CAFé.save.msn" 2>/dev/null || fail "$folder: no recovery file: $(ls "$place")"
-    grep -qxF "msnedit: unsaved changes written to $scratch/$shown/CAFé.save.msn" "$scratch/stderr.txt" ||
+    grep -q "^type = anarchy" "$place/café.save.msn" 2>/dev/null || fail "$folder: no recovery file: $(ls "$place")"
+    grep -qxF "msnedit: unsaved changes written to $scratch/$shown/café.save.msn" "$scratch/stderr.txt" ||
         fail "$folder: stderr: $(cat "$scratch/stderr.txt")"
     [ -z "$(ls)" ] || fail "$folder: files where it was started: $(ls)"
     tm kill-server
@@ -68,7 +68,7 @@ for folder in Миссии Αποστολές ミッション; do
         [ $SECONDS -lt $deadline ] || fail "$folder: the second run did not end"
         sleep 0.02
     done
-    grep -qxF "msnedit: CAFé.save.msn holds unsaved changes of an earlier run" "$scratch/stderr.txt" ||
+    grep -qxF "msnedit: café.save.msn holds unsaved changes of an earlier run; delete it once you have what it holds" "$scratch/stderr.txt" ||
         fail "$folder: the recovery file is not named: $(cat "$scratch/stderr.txt")"
     tm kill-server
 done

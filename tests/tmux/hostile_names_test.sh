@@ -33,6 +33,12 @@ wait_exit
 expect_restored
 [ "$(tm display -p '#{pane_title}')" = "$title" ] || fail "the window title changed to $(tm display -p '#{pane_title}')"
 tm pipe-pane  # stops the recording
+# The editor's own title (OSC 2 ... ST) names the mission with every byte
+# as the glyph the screen shows; past it, nothing of a name is a control.
+LC_ALL=C grep -qF $'\e]2;m\xe2\x86\x90]0;FILE\xe2\x80\xa2.msn - msnedit\e\\' raw.out ||
+    fail "no title of the mission: $(LC_ALL=C grep -ao $'\e]2;[^\e]*' raw.out | od -c | head)"
+LC_ALL=C perl -0pe 's/\e\]2;[^\x00-\x1f\x7f]*\e\\//g' raw.out > stripped.out
+mv stripped.out raw.out
 for bad in $'\a' $'\e]' $'\e[31m' $'\e[6n' $'\e[5m' $'\e[1mT' $'\e[2J' $'\x9b'; do
     if LC_ALL=C grep -qF -- "$bad" raw.out; then
         fail "the terminal received $(printf %q "$bad")"

@@ -1,7 +1,8 @@
 # Nothing lost on the ways out that a terminal has: a closed terminal (the
 # pane killed: its pty closes, with SIGHUP or, under nohup, without), SIGHUP,
-# SIGTERM, Ctrl+C and an abort with unsaved changes write MINE.save.msn beside the
-# mission (or MINE.save.1.msn, never over an earlier one), leave the mission
+# SIGTERM, Ctrl+C and an abort with unsaved changes write Mine.save.msn
+# (spelt as the mission is on disk) beside the mission (or Mine.save.1.msn,
+# never over an earlier one), leave the mission
 # file as it was, name the file on stderr and end with 128 + N; then
 # `msnedit mine.save` shows the same lists. Without changes nothing is written.
 source "$(dirname "$0")/lib.sh"
@@ -57,7 +58,7 @@ wait_status() {
 }
 
 # way PREFIX HOW EXPECTED-STATUS: one way out with changes; the recovery
-# file is then MINE.save.msn (or the next free name, given as $recovery).
+# file is then Mine.save.msn (or the next free name, given as $recovery).
 way() {
     begin "$1"
     local pid
@@ -81,20 +82,20 @@ way() {
 
 # The pane killed: tmux hangs up the pty and sends SIGHUP (the status is lost
 # with the pane's shell).
-recovery=MINE.save.msn way "" kill-pane -
+recovery=Mine.save.msn way "" kill-pane -
 # The same under nohup: the editor sees the terminal close.
-recovery=MINE.save.1.msn way "trap '' HUP" kill-pane 129
-recovery=MINE.save.2.msn way "" HUP 129
-recovery=MINE.save.3.msn way "" TERM 143
-recovery=MINE.save.4.msn way "" ctrl-c 130
-grep -q 'MINE.save.3.msn holds unsaved changes of an earlier run' stderr.txt ||
+recovery=Mine.save.1.msn way "trap '' HUP" kill-pane 129
+recovery=Mine.save.2.msn way "" HUP 129
+recovery=Mine.save.3.msn way "" TERM 143
+recovery=Mine.save.4.msn way "" ctrl-c 130
+grep -q 'Mine.save.3.msn holds unsaved changes of an earlier run' stderr.txt ||
     fail "the earlier recovery files are not named: $(cat stderr.txt)"
 # An abort (a library's failed assertion) writes what was made ready after
 # the last pass, and the signal takes its course.
-recovery=MINE.save.5.msn way "" ABRT 134
+recovery=Mine.save.5.msn way "" ABRT 134
 
 # The recovery file opens as a mission and shows the same lists.
-tr -d '\r' < MINE.save.msn | grep -qx 'cave.rdl,2' || fail "recovered: $(cat MINE.save.msn)"
+tr -d '\r' < Mine.save.msn | grep -qx 'cave.rdl,2' || fail "recovered: $(cat Mine.save.msn)"
 new_server
 tm -f /dev/null new-session -d -x 80 -y 25 "bash $scratch/run.sh mine.save"
 tm set -g status off
@@ -105,7 +106,7 @@ tm send-keys q
 tm kill-server
 
 # Without changes nothing is written.
-rm -f MINE.save*.msn
+rm -f Mine.save*.msn
 begin "" unchanged
 pid=$(editor_pid)
 kill -TERM "$pid"

@@ -6,7 +6,8 @@
 # while it asks writes the recovery file and ends with 143; the X server's
 # end writes it too (129); a launch by the desktop entry's Exec line with a
 # mission in another folder works in that folder; paste from the clipboard
-# (Ctrl+V) and the selection (the middle button) into an entry line.
+# (Ctrl+V) and the selection (the middle button) into an entry line; Ctrl+S,
+# Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z.
 # Usage: bash desktop_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -173,6 +174,28 @@ finish 0
 tr -d '\r' < DEMO.msn | grep -qx 'alpha.rdl' || fail "Save wrote: $(cat DEMO.msn)"
 rm DEMO.msn
 
+# ---- Ctrl+S saves as F2; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, the
+# title's mark with them. Q then keeps the unsaved change in the state folder.
+start "$build/msnedit-window" demo
+xdotool key Tab Return
+title_is "*DEMO.msn - msnedit"
+xdotool key ctrl+s
+title_is "DEMO.msn - msnedit"
+tr -d '\r' < DEMO.msn | grep -qx 'alpha.rdl' || fail "Ctrl+S wrote: $(cat DEMO.msn)"
+xdotool key ctrl+z
+title_is "*DEMO.msn - msnedit"
+xdotool key ctrl+shift+z
+title_is "DEMO.msn - msnedit"
+xdotool key ctrl+z
+title_is "*DEMO.msn - msnedit"
+xdotool key ctrl+y
+title_is "DEMO.msn - msnedit"
+xdotool key ctrl+z q
+finish 0
+[ "$(ls "$XDG_STATE_HOME/msnedit" | grep -c '^DEMO\.')" = 1 ] || fail "Q kept: $(ls "$XDG_STATE_HOME/msnedit")"
+ls | grep -q save && fail "Q left $(ls)"
+rm -r DEMO.msn "$XDG_STATE_HOME/msnedit"
+
 # Without changes the close ends at once.
 start "$build/msnedit-window" demo
 xdotool key alt+F4
@@ -188,7 +211,7 @@ grep -q "unsaved changes written to $PWD/DEMO.save.msn" "$scratch/stderr" || fai
 
 # A later run names it, in the title and on stderr.
 start "$build/msnedit-window" demo
-title_is "DEMO.msn - msnedit (DEMO.save.msn holds unsaved changes of an earlier run)"
+title_is "DEMO.msn - msnedit (DEMO.save.msn holds unsaved changes of an earlier run; delete it once you have what it holds)"
 xdotool key q
 finish 0
 grep -q "DEMO.save.msn holds unsaved changes of an earlier run" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
@@ -203,7 +226,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$source/console/window/msnedit-window.desktop"
 [ "$exec_line" = "msnedit-window %f" ] || fail "Exec=$exec_line"
 # shellcheck disable=SC2086 # the Exec line's words
 start env PATH="$build:$PATH" ${exec_line/\%f/$scratch/other/Other.msn}
-title_is "OTHER.msn - msnedit"
+title_is "Other.msn - msnedit"
 xdotool key Tab Return F2
 for _ in $(seq 100); do
     tr -d '\r' < ../other/Other.msn | grep -qx 'zeta.rdl' && break

@@ -147,7 +147,7 @@ for folder in campaign Миссии Αποστολές ミッション; do
     [ -n "$window" ] || fail "$folder: no window"
     editor_pid=$(pgrep -f 'msnedit/msnedit-window.exe' | head -1 || true)
     name=$(xdotool getwindowname "$window")
-    [ "$name" = "CAMPAIGN.msn - msnedit" ] || fail "$folder: title '$name'"
+    [ "$name" = "campaign.msn - msnedit" ] || fail "$folder: title '$name'"
     xdotool windowfocus "$window"
     # The catalogue's first level (the mission's folder's) into slot 1; F2.
     xdotool key Tab Return

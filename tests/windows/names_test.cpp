@@ -81,14 +81,17 @@ TEST_P(WindowsFolder, OpenedByItsPathAndRecoveredThere) {
     EXPECT_EQ(editor.catalog[0], "alpha");
     EXPECT_EQ(editor.missionFileBase, "CAF\x82");
     std::string lines = finishEditor(129);
-    EXPECT_NE(readFile(place / L"CAF\u00e9.save.msn").find("name = Changed\r\n"), std::string::npos) << lines;
-    std::string shown = dir.path() + "\\" + folder.shown + "\\CAF\x82.save.msn";
+    // Named as the mission is spelt on disk.
+    EXPECT_NE(readFile(place / L"caf\u00e9.save.msn").find("name = Changed\r\n"), std::string::npos) << lines;
+    std::string shown = dir.path() + "\\" + folder.shown + "\\caf\x82.save.msn";
     EXPECT_EQ(lines, "msnedit: unsaved changes written to " + terminalText(shown) + "\n");
 
     resetEditor();
     EXPECT_EQ(runEditor(words[0]), scriptEnded);
     EXPECT_EQ(editor.missionName, "Here");
-    EXPECT_EQ(finishEditor(scriptEnded), "msnedit: CAF\xc3\xa9.save.msn holds unsaved changes of an earlier run\n");
+    EXPECT_EQ(finishEditor(scriptEnded),
+              "msnedit: caf\xc3\xa9.save.msn holds unsaved changes of an earlier run; "
+              "delete it once you have what it holds\n");
     fs::current_path(dir.path());
 }
 
@@ -112,8 +115,9 @@ TEST_P(WindowsFolder, RecoveredInTheStateFolder) {
     EXPECT_EQ(lines, "msnedit: unsaved changes written to " + terminalText(shown) + "\n");
     resetEditor();
     EXPECT_EQ(runEditor("nowhere\\caf\xc3\xa9"), scriptEnded);
-    EXPECT_EQ(finishEditor(scriptEnded),
-              "msnedit: " + terminalText(shown) + " holds unsaved changes of an earlier run\n");
+    EXPECT_EQ(finishEditor(scriptEnded), "msnedit: " + terminalText(shown) +
+                                             " holds unsaved changes of an earlier run; delete it once you have "
+                                             "what it holds\n");
 }
 
 // The folder functions of the file layer take the system's spelling.
