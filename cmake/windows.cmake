@@ -17,14 +17,14 @@ endif()
 # SDL2 for Windows, built once from Debian's source package into the build
 # tree (Debian ships none), statically: the program stays one file.
 set(MSNEDIT_SDL2_CACHE ${CMAKE_BINARY_DIR}/sdl2 CACHE PATH "Where tools/build-sdl2-windows keeps SDL2 for Windows")
-if(NOT MSNEDIT_WINDOW STREQUAL OFF AND NOT EXISTS ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/.complete)
+if(NOT MSNEDIT_WINDOW STREQUAL OFF AND NOT EXISTS ${MSNEDIT_SDL2_CACHE}/install/.complete)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/build-sdl2-windows ${MSNEDIT_SDL2_CACHE} ${CMAKE_TOOLCHAIN_FILE}
                   RESULT_VARIABLE sdl2_result)
   if(NOT sdl2_result EQUAL 0)
     message(WARNING "SDL2 for Windows could not be built (tools/build-sdl2-windows)")
   endif()
 endif()
-list(APPEND CMAKE_FIND_ROOT_PATH ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5)
+list(APPEND CMAKE_FIND_ROOT_PATH ${MSNEDIT_SDL2_CACHE}/install)
 
 # The programs that run while building (the window's glyph table, its icon)
 # come from a build of this tree for the build machine, in host/: their
