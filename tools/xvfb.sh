@@ -36,6 +36,8 @@
 #   window_focus              gives $window the input focus and waits for it
 #   window_drawn              waits for the first frame: more than one colour
 #   window_title              its title; window_title_is TEXT waits for one
+#   window_marked             waits for the title's "*" (unsaved changes);
+#                             window_unmarked for its end (saved)
 #   window_gone PATTERN       waits until no window's title matches
 #   window_geometry           WIDTHxHEIGHT; window_geometry_is SIZE waits
 #   window_shot FILE          the window's picture as the X server has it
@@ -45,10 +47,17 @@
 #                             gets the picture
 #   changes ACTION...         runs ACTION (a command: xdotool key F3) and
 #                             waits until the picture changes
+#   two_levels_saved MISSION  in a window on the start screen with the levels
+#                             alpha and beta: Tab to the mission, Enter places
+#                             alpha in slot 1; a click on beta in the
+#                             catalogue (row 8), one on mission slot 2, which
+#                             places it; F2 saves MISSION (the Linux and the
+#                             Windows build alike)
 #   file_has LINE FILE        waits until FILE has the line (CR LF or LF)
 #   xvfb_window PID PATTERN   prints the id (window_find without failing)
 #   xvfb_wait PID             waits for the program PID to end, sets
 #                             xvfb_status; status 1 when it has not ended
+xvfb_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 xvfb_pid=""
 wm_pid=""
 editor_pid=""
@@ -91,6 +100,7 @@ test_scratch() {
 }
 
 test_cleanup() {
+    set +e
     [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null
     [ -n "$cleanup_also" ] && eval "$cleanup_also"
     [ ${#wine_run[@]} -gt 0 ] && "${wine_run[@]}" --stop
@@ -132,7 +142,7 @@ wm_start() {
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 wine_setup() {
-    wine_run=("$(dirname "${BASH_SOURCE[0]}")/wine-run" --prefix "$1/wine")
+    wine_run=("$xvfb_tools/wine-run" --prefix "$1/wine")
     "${wine_run[@]}" --stop
     "${wine_run[@]}" --start
 }
@@ -209,6 +219,15 @@ window_title_is() {
 }
 window_title_equals() { [ "$(window_title)" = "$1" ]; }
 
+window_marked() {
+    poll "$change_bound" window_title_marked || fail "the title's '*' did not come (it is '$(window_title)')"
+}
+window_unmarked() {
+    poll "$change_bound" window_title_unmarked || fail "the title kept its '*' (it is '$(window_title)')"
+}
+window_title_marked() { [[ "$(window_title)" == "*"* ]]; }
+window_title_unmarked() { [[ "$(window_title)" != "*"* ]]; }
+
 window_gone() { wait_until "$window_bound" "the end of the window '$1'" window_none "$1"; }
 window_none() { ! xdotool search --name "$1" >/dev/null 2>&1; }
 
@@ -242,6 +261,16 @@ changes() {
     "$@"
     poll "$change_bound" window_other "$scratch/before-change.png" ||
         fail "'$*' did not change the window's picture"
+}
+
+two_levels_saved() {
+    xdotool key Tab Return
+    window_marked
+    changes xdotool mousemove --window "$window" 72 202 click 1
+    changes xdotool mousemove --window "$window" 632 202 click 1
+    xdotool key F2
+    file_has beta.rdl "$1"
+    window_unmarked
 }
 
 file_has() {

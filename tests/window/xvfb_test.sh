@@ -60,16 +60,8 @@ xdotool key alt+Return
 window_geometry_is 1280x700
 window_matches ../expected.ppm
 
-# Keys: Tab to the mission, Enter places the catalogue's alpha in slot 1.
-# Clicks: beta in the catalogue (row 8), then mission slot 2 (row 8), which
-# places it. F2 saves.
-xdotool key Tab Return
-window_title_is "*DEMO.msn - msnedit"
-changes xdotool mousemove --window "$window" 72 202 click 1
-changes xdotool mousemove --window "$window" 632 202 click 1
-xdotool key F2
-file_has "beta.rdl" DEMO.msn
-window_title_is "DEMO.msn - msnedit"
+# Keys and clicks place alpha and beta; F2 saves.
+two_levels_saved DEMO.msn
 tr -d '\r' < DEMO.msn > saved.txt
 grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 [ "$(sed -n '/^num_levels/{n;p;n;p}' saved.txt | tr '\n' ' ')" = "alpha.rdl beta.rdl " ] ||
