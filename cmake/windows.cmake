@@ -35,7 +35,9 @@ ExternalProject_Add(
   msnedit_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${MSNEDIT_HOST_TOOLS}
-  CMAKE_ARGS -DMSNEDIT_TOOLS_ONLY=ON -DMSNEDIT_WINDOW=ON -DCMAKE_BUILD_TYPE=Release -DMSNEDIT_WERROR=${MSNEDIT_WERROR}
+  # The preset windows-host (CMakePresets.json) says how it is configured.
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} --preset windows-host -B
+                    ${MSNEDIT_HOST_TOOLS} -DMSNEDIT_WERROR=${MSNEDIT_WERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${MSNEDIT_HOST_TOOLS} --target msnedit_font_gen msnedit_icon_gen
                 msnedit_new_mission_gen
   BUILD_BYPRODUCTS ${MSNEDIT_HOST_TOOLS}/window-host/msnedit_font_gen ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen

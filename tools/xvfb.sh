@@ -95,7 +95,7 @@ wait_until() {
 
 test_scratch() {
     scratch=$(mktemp -d)
-    cd "$scratch"
+    cd "$scratch" || exit 1
     trap test_cleanup EXIT
 }
 
@@ -167,7 +167,8 @@ editor_finish() {
 }
 
 xvfb_window() {
-    local pid=$1 pattern=$2 deadline=$((${EPOCHREALTIME/[.,]/} + window_bound * 1000000)) id
+    local pid=$1 pattern=$2 deadline id
+    deadline=$((${EPOCHREALTIME/[.,]/} + window_bound * 1000000))
     while :; do
         # Its own window: one of a program that is closing may bear the same
         # name. A shown one: a window not yet shown may still be made anew.
