@@ -112,7 +112,7 @@ test_cleanup() {
 xvfb_start() {
     local dir=$1 screen=${2:-1600x900x24}
     rm -f "$dir/xvfb.display"
-    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$dir/xvfb.display" 2>"$dir/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$dir/xvfb.display" >/dev/null 2>"$dir/xvfb.log" &
     xvfb_pid=$!
     if ! poll "$window_bound" xvfb_ready "$dir" || [ ! -s "$dir/xvfb.display" ]; then
         echo "Xvfb did not start: $(cat "$dir/xvfb.log")" >&2
