@@ -71,6 +71,13 @@ grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 "$build/msnedit_close_window" "$window"
 editor_finish 0
 
+saved_or_ended() { grep -q "type = $1" None.msn 2>/dev/null || editor_ended; }
+within_bound() {
+    local size
+    size=$(window_geometry)
+    [ "${size%x*}" -le 8192 ] && [ "${size#*x}" -le 8192 ]
+}
+
 # Any size a client forces (the X server's largest is 32767 x 32767): the
 # window is set back within 8192 x 8192, which every renderer draws, and
 # goes on; after each, T and F2 reach the editor, which saves the type.
@@ -80,18 +87,12 @@ for size in 32767x32767 32767x350 640x32767 23170x23170 16384x16384 8193x8193 81
     xdotool windowsize "$window" "${size%x*}" "${size#*x}"
     xdotool key t F2
     [ "$type" = normal ] && type=anarchy || type=normal
-    for _ in $(seq 100); do
-        grep -q "type = $type" None.msn 2>/dev/null && break
-        ended && fail "the window at $size ended the editor: $(cat ../stderr)"
-        sleep 0.05
-    done
-    grep -q "type = $type" None.msn 2>/dev/null || fail "at $size the keys did not reach the editor"
-    width=$(geometry)
-    width=${width%x*}
-    [ "$width" -le 8192 ] || fail "the window stays at $(geometry) after $size"
+    poll "$change_bound" saved_or_ended "$type" || fail "at $size the keys did not reach the editor"
+    editor_ended && fail "the window at $size ended the editor: $(cat "$scratch/stderr")"
+    poll "$change_bound" within_bound || fail "the window stays at $(window_geometry) after $size"
 done
 "$build/msnedit_close_window" "$window"
-finish 0
+editor_finish 0
 rm None.msn
 
 # SIGTERM while it waits; the pointer outside the window at the start: the
