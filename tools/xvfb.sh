@@ -26,8 +26,8 @@
 #   editor_start PATTERN COMMAND...
 #                             COMMAND in the background (stderr to
 #                             $scratch/stderr), until a window of it whose
-#                             title matches shows, has the input focus and has
-#                             drawn its first frame; sets editor_pid, window
+#                             title matches shows, has drawn its first frame
+#                             and has the input focus; sets editor_pid, window
 #   editor_finish STATUS      the program ends, with this exit status
 #   editor_ended              it has ended by now
 #   window_find PID PATTERN   sets window to the first shown window whose
@@ -154,8 +154,10 @@ editor_start() {
     "$@" 2>"$scratch/stderr" &
     editor_pid=$!
     window_find "$editor_pid" "$pattern"
-    window_focus
+    # The focus after the first frame: a program (wine above all) may still
+    # move it while it starts.
     window_drawn
+    window_focus
 }
 
 editor_ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
