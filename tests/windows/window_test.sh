@@ -143,35 +143,19 @@ printf 'name = Other\r\ntype = normal\r\nnum_levels = 1\r\nzeta.rdl\r\n' >../oth
 winpath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 # dialog TITLE: its window, once shown, with the keys.
 dialog() {
-    local id=""
-    for _ in $(seq 300); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && break
-        sleep 0.05
-    done
-    [ -n "$id" ] || fail "no dialog '$1': $(cat ../stderr)"
-    for _ in $(seq 100); do
-        xdotool windowfocus "$id" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
-        sleep 0.05
-    done
-    dialog_window=$id
+    editor_window=$window
+    window_find "" "^$1\$"
+    window_drawn
+    window_focus
+    dialog_window=$window
+    window=$editor_window
 }
 # gone: the dialog is over, the window has the keys again.
 gone() {
-    for _ in $(seq 200); do
-        xdotool search --name "^$1\$" >/dev/null 2>&1 || break
-        sleep 0.05
-    done
-    xdotool windowfocus "$window"
+    window_gone "^$1\$"
+    window_focus
 }
-title_is() {
-    for _ in $(seq 200); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "title '$(xdotool getwindowname "$window")', expected '$1'"
-}
+title_is() { window_title_is "$1"; }
 start demo
 xdotool key --window "$window" ctrl+o
 dialog "Open mission"
@@ -194,36 +178,22 @@ title_is "Copy.msn - msnedit"
 [ "$(tr -d '\r' <../third/Copy.msn | grep -cx zeta.rdl)" = 2 ] || fail "Save As wrote: $(cat ../third/Copy.msn 2>&1)"
 # It works there now: F2 saves there again.
 xdotool key --window "$window" t F2
-for _ in $(seq 100); do
-    tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' && break
-    sleep 0.05
-done
-tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' || fail "F2 after Save As: $(ls ../third)"
+file_has 'type = anarchy' ../third/Copy.msn
 xdotool key --window "$window" q
-finish 0
+editor_finish 0
 
 # Started with no mission in its own folder (as from where it is
 # installed), it works in the user's Documents: F2 saves there.
 documents=$(echo "$build"/wine/drive_c/users/"$(id -un)"/Documents)
 rm -f "$documents/None.msn"
-(cd "$build" && exec "${wine_run[@]}" "$build/msnedit-window.exe" 2>"$scratch/stderr") &
-editor_pid=$!
-for _ in $(seq 300); do
-    window=$(xdotool search --name "^None.msn - msnedit$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
-[ -n "$window" ] || fail "no window from the program's folder: $(cat "$scratch/stderr")"
-xdotool windowfocus "$window"
+in_build() { cd "$build" && exec "$@"; }
+editor_start "^None.msn - msnedit$" in_build "${wine_run[@]}" "$build/msnedit-window.exe"
 xdotool key --window "$window" F2
-for _ in $(seq 100); do
-    [ -f "$documents/None.msn" ] && break
-    sleep 0.05
-done
-[ -f "$documents/None.msn" ] || fail "started in its own folder, F2 saved elsewhere: $(ls "$build"/*.msn "$documents" 2>&1)"
+wait_until "$change_bound" "F2's None.msn in Documents (files: $(ls "$build"/*.msn "$documents" 2>&1))" \
+    test -f "$documents/None.msn"
 rm "$documents/None.msn"
 xdotool key --window "$window" q
-finish 0
+editor_finish 0
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start
