@@ -18,7 +18,8 @@
 #                             while it does) on a display of its own; exports
 #                             DISPLAY, sets xvfb_pid; its files go to DIR
 #   xvfb_stop                 ends it (and the window manager)
-#   wm_start                  openbox on it, until it manages windows
+#   wm_start [CONFIG]         openbox on it (with CONFIG, else none), until it
+#                             manages windows
 #   wine_setup BUILD_DIR      wine_run (tools/wine-run with the build's
 #                             prefix) and its server, started anew on this
 #                             display (wine's desktop keeps the display it was
@@ -135,7 +136,7 @@ xvfb_stop() {
 }
 
 wm_start() {
-    openbox --config-file /dev/null >"$scratch/openbox.log" 2>&1 &
+    openbox --config-file "${1:-/dev/null}" >"$scratch/openbox.log" 2>&1 &
     wm_pid=$!
     poll "$window_bound" wm_ready || fail "openbox did not start: $(cat "$scratch/openbox.log")"
 }

@@ -74,7 +74,7 @@ done
 others=$(cd "$install_dir" && find . -type f ! -name '*.txt' ! -name '*.exe' ! -name '*.msn' ! -name README.md)
 [ -z "$others" ] || fail "installed without .txt: $others"
 # The program and the installer carry their version and the copyright.
-copyright=$(grep -m1 '^Copyright ' "$source_dir/LICENSE")
+copyright=$(grep -m1 '^Copyright ' "$xvfb_tools/../LICENSE")
 for file in "$install_dir/msnedit-window.exe" "$installer"; do
     strings -el "$file" | grep -qxF "$copyright" || fail "$(basename "$file") has no copyright in its version"
     strings -el "$file" | grep -qx 'FileVersion' || fail "$(basename "$file") has no version information"

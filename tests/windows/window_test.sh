@@ -205,57 +205,36 @@ fi
 # letters, and after Cancel a T still changes the type.
 if command -v openbox >/dev/null && [ -f /etc/xdg/openbox/rc.xml ]; then
     grep -q '<keybind key="A-F4">' /etc/xdg/openbox/rc.xml || fail "openbox's own keys have no Alt+F4"
-    openbox --config-file /etc/xdg/openbox/rc.xml >../openbox.log 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+    wm_start /etc/xdg/openbox/rc.xml
     # asking BEFORE.png: the question is over the picture.
-    asking() {
-        for _ in $(seq 50); do
-            shot ../now.png
-            [ "$(compare -metric AE ../now.png "$1" null: 2>&1 || true)" != 0 ] && return 0
-            sleep 0.1
-        done
-        fail "no question over the picture"
-    }
+    asking() { window_differs "$1"; }
     changed_and_closing() {
         start demo
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
         xdotool key Tab Return
-        for _ in $(seq 100); do
-            [[ "$(xdotool getwindowname "$window")" == "*"* ]] && break
-            sleep 0.05
-        done
-        shot ../before.png
+        window_marked
+        window_settled ../before.png
         xdotool key alt+F4
         asking ../before.png
     }
     rm -f DEMO.msn
     changed_and_closing
     xdotool key c
-    matches ../before.png
+    window_matches ../before.png
     xdotool key t F2
-    for _ in $(seq 100); do
-        [ -f DEMO.msn ] && break
-        sleep 0.05
-    done
-    grep -q '^type = anarchy' DEMO.msn 2>/dev/null || fail "T after Cancel: $(cat DEMO.msn 2>&1)"
+    file_has 'type = anarchy' DEMO.msn
     xdotool key q
-    finish 0
+    editor_finish 0
     for answer in s d Return; do
         rm -f DEMO.msn
         changed_and_closing
         xdotool key "$answer"
-        finish 0
+        editor_finish 0
         case $answer in
         d) [ ! -f DEMO.msn ] || fail "D saved" ;;
         *) grep -q '^alpha.rdl' DEMO.msn 2>/dev/null || fail "$answer saved nothing: $(ls)" ;;
         esac
     done
-    kill "$wm_pid" 2>/dev/null || true
-    wait "$wm_pid" 2>/dev/null || true
+    # The window manager goes with this display.
+    xvfb_stop
 fi
 echo "window test passed"
