@@ -22,33 +22,25 @@ for tool in msnedit-window msnedit_window_probe; do
     [ -x "$build/$tool" ] || { echo "no $build/$tool: build it first" >&2; exit 1; }
 done
 source "$top/tools/xvfb.sh"
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-    xvfb_stop
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
+test_scratch
 
 xvfb_start "$scratch" || exit 1
 probe="$build/msnedit_window_probe"
 
 stop() {
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null || true
-    pid=""
+    kill -TERM "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=""
 }
 
 # switches PID-OR-TASK-DIR: voluntary + involuntary context switches.
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "$1/status"; }
 all_switches() {
     local n=0 task
-    for task in /proc/"$pid"/task/*; do n=$((n + $(switches "$task"))); done
+    for task in /proc/"$editor_pid"/task/*; do n=$((n + $(switches "$task"))); done
     echo "$n"
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$editor_pid/stat"; }
 
 measure() {
     echo "== renderer: ${SDL_RENDER_DRIVER:-default}"
@@ -56,23 +48,23 @@ measure() {
     for i in $(seq 10); do
         t0=$(date +%s%N)
         "$build/msnedit-window" 2>/dev/null &
-        pid=$!
-        times+=("$("$probe" first-frame "$t0" "$pid")")
+        editor_pid=$!
+        times+=("$("$probe" first-frame "$t0" "$editor_pid")")
         stop
     done
     printf '%s\n' "${times[@]}" | sort -n |
         awk '{ a[NR] = $1 } END { printf "first frame: median %s ms, min %s, max %s (10 starts)\n", a[int((NR + 1) / 2)], a[1], a[NR] }'
 
     "$build/msnedit-window" 2>/dev/null &
-    pid=$!
-    "$probe" first-frame "$(date +%s%N)" "$pid" >/dev/null
+    editor_pid=$!
+    "$probe" first-frame "$(date +%s%N)" "$editor_pid" >/dev/null
     sleep 1
     local main0 all0 cpu0 main1 all1 cpu1
-    main0=$(switches "/proc/$pid")
+    main0=$(switches "/proc/$editor_pid")
     all0=$(all_switches)
     cpu0=$(cpu_ticks)
     sleep 10
-    main1=$(switches "/proc/$pid")
+    main1=$(switches "/proc/$editor_pid")
     all1=$(all_switches)
     cpu1=$(cpu_ticks)
     echo "idle 10 s: editor's thread woke $((main1 - main0)) times, the process $((all1 - all0)) times," \

@@ -18,21 +18,7 @@ for tool in msnedit-window msnedit_window_probe msnedit_bare_window; do
     [ -x "$build/$tool" ] || { echo "no $build/$tool: build it first" >&2; exit 1; }
 done
 source "$top/tools/xvfb.sh"
-scratch=$(mktemp -d)
-pid=""
-wm_pid=""
-stop_wm() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null || true
-    wm_pid=""
-}
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-    stop_wm
-    xvfb_stop
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
+test_scratch
 probe="$build/msnedit_window_probe"
 
 # once MODE PROGRAM: ms to its first frame.
@@ -40,11 +26,11 @@ once() {
     local t0
     t0=$(date +%s%N)
     "$2" 2>/dev/null &
-    pid=$!
-    "$probe" "$1" "$t0" "$pid"
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null || true
-    pid=""
+    editor_pid=$!
+    "$probe" "$1" "$t0" "$editor_pid"
+    kill -TERM "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=""
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -52,19 +38,9 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 printf '%-10s %-8s %12s %12s %8s\n' screen wm "bare (ms)" "msnedit" ratio
 for size in "${sizes[@]}"; do
     for wm in none openbox; do
-        stop_wm
         xvfb_stop
         xvfb_start "$scratch" "${size}x24" || exit 1
-        if [ "$wm" = openbox ]; then
-            openbox --config-file /dev/null >openbox.log 2>&1 &
-            wm_pid=$!
-            for _ in $(seq 100); do
-                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-                sleep 0.05
-            done
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-                { echo "openbox did not start: $(cat openbox.log)" >&2; exit 1; }
-        fi
+        [ "$wm" = none ] || wm_start
         once bare-frame "$build/msnedit_bare_window" >/dev/null  # warms the caches
         once first-frame "$build/msnedit-window" >/dev/null
         bare=() editor=()

@@ -23,23 +23,11 @@ program="$build/msnedit-window.exe"
 probe="$linux_build/msnedit_window_probe"
 [ -f "$program" ] || { echo "no $program: build it first (cmake --preset windows)" >&2; exit 1; }
 [ -x "$probe" ] || { echo "no $probe: build it first" >&2; exit 1; }
-wine_run=("$top/tools/wine-run" --prefix "$build/wine")
 source "$top/tools/xvfb.sh"
-scratch=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-    # wine's desktop keeps the display it was started on.
-    "${wine_run[@]}" --stop
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
+test_scratch
 xvfb_start "$scratch" || exit 1
 # The prefix set up once, before anything is timed.
-"${wine_run[@]}" --start
+wine_setup "$build"
 
 median() {
     sort -n | awk '{ a[NR] = $1 } END { printf "median %s ms, min %s, max %s", a[int((NR + 1) / 2)], a[1], a[NR] }'
@@ -51,20 +39,20 @@ start() {
     local t0
     t0=$(date +%s%N)
     "${wine_run[@]}" "$program" 2>/dev/null &
-    pid=$!
-    "$probe" first-frame "$t0" "$pid" >time.txt
+    editor_pid=$!
+    "$probe" first-frame "$t0" "$editor_pid" >time.txt
     eval "$1+=($(cat time.txt))"
 }
 
 # quit: Q to the window; the ms until the process has ended go to ends.
 quit() {
-    local window t0
-    window=$(xdotool search --name " - msnedit$" | head -1)
-    xdotool windowfocus "$window"
+    local t0
+    window_find "$editor_pid" " - msnedit$"
+    window_focus
     t0=$(date +%s%N)
     xdotool key q
-    wait "$pid" 2>/dev/null || true
-    pid=""
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=""
     ends+=($((($(date +%s%N) - t0) / 1000000)))
 }
 

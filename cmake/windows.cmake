@@ -17,14 +17,14 @@ endif()
 # SDL2 for Windows, built once from Debian's source package into the build
 # tree (Debian ships none), statically: the program stays one file.
 set(MSNEDIT_SDL2_CACHE ${CMAKE_BINARY_DIR}/sdl2 CACHE PATH "Where tools/build-sdl2-windows keeps SDL2 for Windows")
-if(NOT MSNEDIT_WINDOW STREQUAL OFF AND NOT EXISTS ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/.complete)
+if(NOT MSNEDIT_WINDOW STREQUAL OFF AND NOT EXISTS ${MSNEDIT_SDL2_CACHE}/install/.complete)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/build-sdl2-windows ${MSNEDIT_SDL2_CACHE} ${CMAKE_TOOLCHAIN_FILE}
                   RESULT_VARIABLE sdl2_result)
   if(NOT sdl2_result EQUAL 0)
     message(WARNING "SDL2 for Windows could not be built (tools/build-sdl2-windows)")
   endif()
 endif()
-list(APPEND CMAKE_FIND_ROOT_PATH ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5)
+list(APPEND CMAKE_FIND_ROOT_PATH ${MSNEDIT_SDL2_CACHE}/install)
 
 # The programs that run while building (the window's glyph table, its icon)
 # come from a build of this tree for the build machine, in host/: their
@@ -35,7 +35,9 @@ ExternalProject_Add(
   msnedit_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${MSNEDIT_HOST_TOOLS}
-  CMAKE_ARGS -DMSNEDIT_TOOLS_ONLY=ON -DMSNEDIT_WINDOW=ON -DCMAKE_BUILD_TYPE=Release -DMSNEDIT_WERROR=${MSNEDIT_WERROR}
+  # The preset windows-host (CMakePresets.json) says how it is configured.
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} --preset windows-host -B
+                    ${MSNEDIT_HOST_TOOLS} -DMSNEDIT_WERROR=${MSNEDIT_WERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${MSNEDIT_HOST_TOOLS} --target msnedit_font_gen msnedit_icon_gen
                 msnedit_new_mission_gen
   BUILD_BYPRODUCTS ${MSNEDIT_HOST_TOOLS}/window-host/msnedit_font_gen ${MSNEDIT_HOST_TOOLS}/msnedit_icon_gen

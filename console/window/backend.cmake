@@ -76,8 +76,8 @@ if(WIN32)
   install(FILES ${new_mission} DESTINATION ShellNew COMPONENT msnedit-window)
   install(FILES README.md DESTINATION . COMPONENT msnedit-window)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT msnedit-window)
-  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-LICENSE.txt DESTINATION notices COMPONENT msnedit-window)
-  install(FILES ${MSNEDIT_SDL2_CACHE}/sdl2-2.26.5/SDL2-copyright DESTINATION notices RENAME SDL2-copyright.txt
+  install(FILES ${MSNEDIT_SDL2_CACHE}/install/SDL2-LICENSE.txt DESTINATION notices COMPONENT msnedit-window)
+  install(FILES ${MSNEDIT_SDL2_CACHE}/install/SDL2-copyright DESTINATION notices RENAME SDL2-copyright.txt
           COMPONENT msnedit-window)
   install(FILES cmake/debian/rom-font.copyright DESTINATION notices RENAME font-copyright.txt COMPONENT msnedit-window)
   install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64-copyright.txt

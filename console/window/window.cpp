@@ -528,6 +528,7 @@ void backendOpen() {
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     windowSystemHints();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+    dropWakeUpsToAGoneWindow();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
         SDL_Quit();

@@ -6,6 +6,28 @@
 
 #include <string>
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(MSNEDIT_X11)
+#include <X11/Xproto.h>
+
+namespace {
+
+XErrorHandler xlibHandler = nullptr;
+
+int dropWakeUpToAGoneWindow(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return xlibHandler ? xlibHandler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+void dropWakeUpsToAGoneWindow() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(MSNEDIT_X11)
+    XErrorHandler before = XSetErrorHandler(dropWakeUpToAGoneWindow);
+    if (before != dropWakeUpToAGoneWindow) xlibHandler = before;
+#endif
+}
+
 bool windowManagerPresent(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(MSNEDIT_X11)
     SDL_SysWMinfo info;

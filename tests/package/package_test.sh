@@ -212,18 +212,18 @@ echo \$? >"$scratch/status"
 START
   tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $scratch/start"
   tmux -S "$socket" set -g status off >/dev/null
+  # The whole screen, not its first rows: it may be caught half drawn.
   screen=""
-  for _ in $(seq 100); do
-    screen="$(tmux -S "$socket" capture-pane -p 2>/dev/null || true)"
-    [[ "$screen" == *"Odd One"* ]] && break
+  deadline=$((SECONDS + 20))
+  until [[ "$screen" == *"Odd One"* && "$screen" == *"File:  --ODD"* && "$screen" == *"alpha"* ]] ||
+    [ $SECONDS -ge $deadline ]; do
     sleep 0.05
+    screen="$(tmux -S "$socket" capture-pane -p 2>/dev/null || true)"
   done
   if [[ "$screen" == *"Odd One"* && "$screen" == *"File:  --ODD"* && "$screen" == *"alpha"* ]]; then
     tmux -S "$socket" send-keys q
-    for _ in $(seq 100); do
-      [ -s "$scratch/status" ] && break
-      sleep 0.05
-    done
+    deadline=$((SECONDS + 20))
+    until [ -s "$scratch/status" ] || [ $SECONDS -ge $deadline ]; do sleep 0.05; done
     [ "$(cat "$scratch/status" 2>/dev/null)" = 0 ] || fail "Q did not end the packaged editor with status 0"
   else
     fail "'msnedit -- --odd' did not show --odd.msn: $screen"

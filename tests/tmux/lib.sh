@@ -114,6 +114,15 @@ editor_pid() {
     done
 }
 
+# sync: a key whose effect shows (T turns the type over), to know that
+# everything sent before it is done.
+sync() {
+    local before
+    before=$(row 2)
+    tm send-keys t
+    if [[ "$before" == *"Type:  anarchy"* ]]; then wait_row 2 "Type:  normal"; else wait_row 2 "Type:  anarchy"; fi
+}
+
 # The terminal as it was: the same modes, no mouse mode, out of the alternate
 # screen, the cursor shown.
 expect_restored() {

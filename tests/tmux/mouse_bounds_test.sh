@@ -24,14 +24,6 @@ send_mouse 65 10 26
 send_mouse 64 10 10
 wait_styled 7 "$catalogBar 1 "
 
-# A key whose effect shows, to know that everything sent before it is done.
-toggles=0
-sync() {
-    toggles=$((toggles + 1))
-    tm send-keys t
-    if [ $((toggles % 2)) = 1 ]; then wait_row 2 "Type:  anarchy"; else wait_row 2 "Type:  normal"; fi
-}
-
 click 0 40 7
 wait_row 7 "║ 1   alpha        ║"
 wait_for "Levels: 1"

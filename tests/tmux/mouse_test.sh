@@ -13,19 +13,10 @@ start
 wait_row 17 "Mouse X: 41 "
 wait_row 18 "Mouse Y: 13 "
 
-# A key whose effect shows, to know that everything sent before it is done.
-toggles=0
-sync() {
-    toggles=$((toggles + 1))
-    tm send-keys t
-    if [ $((toggles % 2)) = 1 ]; then wait_row 2 "Type:  anarchy"; else wait_row 2 "Type:  normal"; fi
-}
-
 click 0 70 2
 wait_row 2 "Type:  anarchy"
 click 0 65 3
 wait_row 2 "Type:  normal"
-toggles=2
 
 # The statistics follow the pointer, no button down.
 send_mouse 35 30 12

@@ -70,16 +70,14 @@ if (exec 3< /proc/kmsg) 2> /dev/null; then
     for way in sigterm ctrl-c; do
         start_with "" x
         pid=$(editor_pid)
-        # Until the reading has stopped: nothing read for a while, and the
-        # screen not yet drawn, since the mission is read before it is.
-        last=-1
+        # Until the reading waits: the editor's thread asleep in read(2)
+        # (system call 0) on the mission, and the screen not yet drawn, since
+        # the mission is read before it is.
         deadline=$((SECONDS + 10))
-        while :; do
-            read_so_far=$(awk '/^rchar/ {print $2}' "/proc/$pid/io")
-            [ "$read_so_far" = "$last" ] && break
-            [ $SECONDS -lt $deadline ] || fail "the read never came to wait"
-            last=$read_so_far
-            sleep 0.3
+        until [ "$(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null)" = 0 ] &&
+            [ "$(readlink "/proc/$pid/fd/$(($(cut -d' ' -f2 "/proc/$pid/syscall")))" 2>/dev/null)" = /proc/kmsg ]; do
+            [ $SECONDS -lt $deadline ] || fail "the read never came to wait: $(cat "/proc/$pid/syscall")"
+            sleep 0.02
         done
         screen | grep -qF "Levels" && fail "the mission was read through"
         if [ $way = sigterm ]; then

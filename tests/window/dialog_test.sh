@@ -12,50 +12,19 @@ set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 source "$source/tools/xvfb.sh"
-scratch=$(mktemp -d)
-editor_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    # Only this test's dialogs: they start in its folders.
-    for pid in $(dialogs); do kill -KILL "$pid" 2>/dev/null || true; done
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+test_scratch
+# Only this test's dialogs: they start in its folders.
+cleanup_also='for pid in $(dialogs); do kill -KILL "$pid" 2>/dev/null; done'
 export XDG_STATE_HOME="$scratch/state" HOME="$scratch"
 dialogs() { pgrep -f -- "--filename=$scratch/" || true; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 xvfb_start "$scratch" || fail "no X server"
 
 # start [NAME=VALUE...]: the window on demo, in the background, until it
 # shows, with these in its environment.
-start() {
-    rm -f "$scratch/stderr"
-    env "$@" "$build/msnedit-window" demo 2>"$scratch/stderr" &
-    editor_pid=$!
-    window=$(xvfb_window "$editor_pid" ' - msnedit$') || fail "no window: $(cat "$scratch/stderr")"
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-}
-
-finish() {
-    xvfb_wait "$editor_pid" || fail "the program did not end"
-    editor_pid=""
-    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat "$scratch/stderr")"
-}
-
-title_is() {
-    for _ in $(seq 100); do
-        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "title '$(xdotool getwindowname "$window")', expected '$1'"
-}
+start() { editor_start ' - msnedit$' env "$@" "$build/msnedit-window" demo; }
+finish() { editor_finish "$1"; }
+title_is() { window_title_is "$1"; }
 
 # dialog TITLE: the dialog's window, once it shows, focused.
 dialog() {
@@ -108,19 +77,10 @@ dialog_gone() {
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
-shot() { xwd -id "$window" -silent | convert xwd:- "$1"; }
+shot() { window_shot "$1"; }
 
 # asking: the question is over the picture (it differs from before.png).
-asking() {
-    for _ in $(seq 50); do
-        shot "$scratch/now.png"
-        if [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" != 0 ]; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no question over the picture"
-}
+asking() { window_differs "$scratch/before.png"; }
 
 works_in() {
     for _ in $(seq 100); do
@@ -172,8 +132,7 @@ title_is "Copy.msn - msnedit"
 # ---- Ctrl+O with unsaved changes: the question first; Cancel keeps them.
 xdotool key --window "$window" t
 title_is "*Copy.msn - msnedit"
-sleep 0.3
-shot "$scratch/before.png"
+window_settled "$scratch/before.png"
 xdotool key --window "$window" ctrl+o
 dialog "Open mission"
 choose "$scratch/other/Other.msn"

@@ -9,22 +9,9 @@ set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 source "$source/tools/xvfb.sh"
-scratch=$(mktemp -d)
-editor_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+test_scratch
 chmod 755 "$scratch"
 export XDG_STATE_HOME="$scratch/state" HOME="$scratch/home"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 xvfb_start "$scratch" || fail "no X server"
 mkdir -p "$HOME" "$scratch/bin" "$scratch/empty" "$scratch/levels" "$scratch/locked" "$scratch/locked-levels"
@@ -50,15 +37,13 @@ case_() {
     [ "${as_user[0]:-}" = none ] && return 0
     (cd "$folder" && exec "${as_user[@]}" "$scratch/bin/msnedit-window" "$@" 2>"$scratch/stderr") &
     editor_pid=$!
-    local window
-    window=$(xvfb_window "$editor_pid" ' - msnedit$') || fail "no window: $(cat "$scratch/stderr")"
+    window_find "$editor_pid" ' - msnedit$'
     local here
     here=$(readlink "/proc/$editor_pid/cwd")
     [ "$here" = "$expected" ] || fail "started in $folder $*: works in $here, not $expected"
     # The window may be gone before the key's release is sent to it.
     xdotool key --window "$window" q 2>/dev/null || true
-    xvfb_wait "$editor_pid" || fail "the program did not end"
-    editor_pid=""
+    editor_finish 0
 }
 
 case_ "$scratch/bin" "$HOME"

@@ -14,23 +14,9 @@ set -euo pipefail
 
 build=$(realpath "$1")
 source "$(dirname "$0")/../../tools/xvfb.sh"
-scratch=$(mktemp -d)
-editor_pid=""
+test_scratch
 holder_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
-
-fail() {
-    echo "FAIL (line ${BASH_LINENO[0]}): $*" >&2
-    exit 1
-}
+cleanup_also='[ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null'
 
 xvfb_start "$scratch" || fail "no X server"
 
@@ -40,55 +26,15 @@ printf 'x' > alpha.rdl
 printf 'x' > beta.rdl
 
 # start ARGS...: msnedit --window ARGS in the background, under the file
-# size limit $filesize when set; sets editor_pid (msnedit becomes
-# msnedit-window in the same process) and window, once its title matches
-# $title (by default that of a mission being edited).
+# size limit $filesize when set, until its window (titled $title, by default
+# as a mission being edited) has the focus and its first frame (msnedit
+# becomes msnedit-window in the same process).
 start() {
-    rm -f ../stderr
-    (
-        [ -z "${filesize:-}" ] || ulimit -f "$filesize"
-        exec "$build/msnedit" --window "$@"
-    ) 2>../stderr &
-    editor_pid=$!
-    window=$(xvfb_window "$editor_pid" "${title:- - msnedit$}") || fail "no window: $(cat ../stderr 2>/dev/null)"
-    # Real key presses (XTEST) go to the focused window.
-    xdotool windowfocus "$window"
+    editor_start "${title:- - msnedit$}" limited "$build/msnedit" --window "$@"
 }
-
-# ended: the program has ended by now.
-ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
-
-# finish EXPECTED: the program ends with this status.
-finish() {
-    xvfb_wait "$editor_pid" || fail "the program did not end"
-    editor_pid=""
-    [ "$xvfb_status" = "$1" ] || fail "exit status $xvfb_status, expected $1; stderr: $(cat ../stderr)"
-}
-
-# shot FILE: the window's contents as the X server has them.
-shot() { xwd -id "$window" -silent | convert xwd:- "$1"; }
-
-# matches EXPECTED: the window shows this picture, within 5 s.
-matches() {
-    local differ=""
-    for _ in $(seq 50); do
-        shot ../shot.png
-        differ=$(compare -metric AE ../shot.png "$1" null: 2>&1 || true)
-        [ "$differ" = 0 ] && return 0
-        sleep 0.1
-    done
-    fail "the window differs from $1 in $differ pixels"
-}
-
-# geometry: the window's size, WIDTHxHEIGHT; has_geometry SIZE: it is that
-# within 5 s.
-geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
-has_geometry() {
-    for _ in $(seq 50); do
-        [ "$(geometry)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "the window is $(geometry), not $1"
+limited() {
+    [ -z "${filesize:-}" ] || ulimit -f "$filesize"
+    exec "$@"
 }
 
 # The start screen, with the pointer already over pixel 100, 200 of the
@@ -96,12 +42,11 @@ has_geometry() {
 # takes the host's pointer.
 xdotool mousemove 360 500
 start demo
-name=$(xdotool getwindowname "$window")
-[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
-[ "$(geometry)" = "1280x700" ] || fail "the window opens at $(geometry), not twice the display"
+[ "$(window_title)" = "DEMO.msn - msnedit" ] || fail "title '$(window_title)'"
+[ "$(window_geometry)" = "1280x700" ] || fail "the window opens at $(window_geometry), not twice the display"
 xdotool mousemove --window "$window" 200 400
 "$build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
-matches ../expected.ppm
+window_matches ../expected.ppm
 
 # Alt+Enter with no window manager to make it full screen: the window covers
 # the screen itself and the picture, still 2 x, stands in its middle (where
@@ -109,26 +54,14 @@ matches ../expected.ppm
 # and the window is as it was.
 convert ../expected.ppm -background black -gravity center -extent 1600x900 ../expected-full.png
 xdotool key alt+Return
-has_geometry 1600x900
-matches ../expected-full.png
+window_geometry_is 1600x900
+window_matches ../expected-full.png
 xdotool key alt+Return
-has_geometry 1280x700
-matches ../expected.ppm
+window_geometry_is 1280x700
+window_matches ../expected.ppm
 
-# Keys: Tab to the mission, Enter places the catalogue's alpha in slot 1.
-# Clicks: beta in the catalogue (row 8), then mission slot 2 (row 8), which
-# places it. F2 saves.
-xdotool key Tab Return
-xdotool mousemove --window "$window" 72 202 click 1
-sleep 0.2
-xdotool mousemove --window "$window" 632 202 click 1
-sleep 0.2
-xdotool key F2
-for _ in $(seq 100); do
-    [ -f DEMO.msn ] && break
-    sleep 0.05
-done
-[ -f DEMO.msn ] || fail "F2 saved nothing: $(ls)"
+# Keys and clicks place alpha and beta; F2 saves.
+two_levels_saved DEMO.msn
 tr -d '\r' < DEMO.msn > saved.txt
 grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 [ "$(sed -n '/^num_levels/{n;p;n;p}' saved.txt | tr '\n' ' ')" = "alpha.rdl beta.rdl " ] ||
@@ -136,7 +69,14 @@ grep -qx 'num_levels = 2' saved.txt || fail "saved: $(cat saved.txt)"
 
 # The close button's message ends it as Q does.
 "$build/msnedit_close_window" "$window"
-finish 0
+editor_finish 0
+
+saved_or_ended() { grep -q "type = $1" None.msn 2>/dev/null || editor_ended; }
+within_bound() {
+    local size
+    size=$(window_geometry)
+    [ "${size%x*}" -le 8192 ] && [ "${size#*x}" -le 8192 ]
+}
 
 # Any size a client forces (the X server's largest is 32767 x 32767): the
 # window is set back within 8192 x 8192, which every renderer draws, and
@@ -147,18 +87,12 @@ for size in 32767x32767 32767x350 640x32767 23170x23170 16384x16384 8193x8193 81
     xdotool windowsize "$window" "${size%x*}" "${size#*x}"
     xdotool key t F2
     [ "$type" = normal ] && type=anarchy || type=normal
-    for _ in $(seq 100); do
-        grep -q "type = $type" None.msn 2>/dev/null && break
-        ended && fail "the window at $size ended the editor: $(cat ../stderr)"
-        sleep 0.05
-    done
-    grep -q "type = $type" None.msn 2>/dev/null || fail "at $size the keys did not reach the editor"
-    width=$(geometry)
-    width=${width%x*}
-    [ "$width" -le 8192 ] || fail "the window stays at $(geometry) after $size"
+    poll "$change_bound" saved_or_ended "$type" || fail "at $size the keys did not reach the editor"
+    editor_ended && fail "the window at $size ended the editor: $(cat "$scratch/stderr")"
+    poll "$change_bound" within_bound || fail "the window stays at $(window_geometry) after $size"
 done
 "$build/msnedit_close_window" "$window"
-finish 0
+editor_finish 0
 rm None.msn
 
 # SIGTERM while it waits; the pointer outside the window at the start: the
@@ -166,33 +100,32 @@ rm None.msn
 xdotool mousemove 10 10
 start
 "$build/msnedit_expected_frame" ../expected.ppm 2 320 175
-matches ../expected.ppm
+window_matches ../expected.ppm
 kill -TERM "$editor_pid"
-finish 143
+editor_finish 143
 
 # A save that fails: the report in the window, one key, and editing goes
 # on; the close button then ends it with status 0.
 start
-xdotool key F3
+window_settled ../start.png
+# The entry line (its cursor blinks), then the report, which one key ends.
+changes xdotool key F3
 xdotool type "no/such/dir/x"
 xdotool key Return
-sleep 0.3
-ended && fail "a failed save ended the editor: $(cat ../stderr)"
 xdotool key space
-sleep 0.3
-ended && fail "the key after the report ended the editor: $(cat ../stderr)"
+window_matches ../start.png
+editor_ended && fail "the key after the report ended the editor: $(cat "$scratch/stderr")"
 "$build/msnedit_close_window" "$window"
-finish 0
+editor_finish 0
 
 # A mission that cannot be read at start-up (reading it fails with EIO): the
 # report in the window, one key, status 1, and the message on stderr too.
 ln -sf /proc/self/mem broken.msn
 title='^msnedit$' start broken
-sleep 0.3
-ended && fail "ended before the key: $(cat ../stderr)"
+editor_ended && fail "ended before the key: $(cat "$scratch/stderr")"
 xdotool key space
-finish 1
-grep -q "Input/output error" ../stderr || fail "stderr: $(cat ../stderr)"
+editor_finish 1
+grep -q "Input/output error" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
 rm broken.msn
 
 # A save past the file size limit: SIGXFSZ is ignored, the save's failure
@@ -200,17 +133,17 @@ rm broken.msn
 printf 'name = Limit\r\ntype = normal\r\n' > LIMIT.msn
 cp LIMIT.msn ../limit.before
 filesize=0 start limit
-xdotool key F2
-sleep 0.5
-ended && fail "a save past the size limit ended the editor: $(cat ../stderr)"
+window_settled ../start.png
+changes xdotool key F2
+editor_ended && fail "a save past the size limit ended the editor: $(cat "$scratch/stderr")"
 xdotool key space
-sleep 0.3
-ended && fail "the key after the report ended the editor: $(cat ../stderr)"
+window_matches ../start.png
+editor_ended && fail "the key after the report ended the editor: $(cat "$scratch/stderr")"
 cmp -s LIMIT.msn ../limit.before || fail "a save past the size limit changed the file"
 leftover=$(find . -name '.msnedit-*')
 [ -z "$leftover" ] || fail "a save past the size limit left $leftover"
 "$build/msnedit_close_window" "$window"
-finish 0
+editor_finish 0
 rm LIMIT.msn
 
 # An open that blocks: another process holds a lease on the mission, and the
@@ -219,16 +152,19 @@ printf 'name = Leased\r\n' > LEASED.msn
 perl -e '$| = 1; open(my $f, "<", $ARGV[0]) or die; $SIG{IO} = "IGNORE";
          fcntl($f, 1024, 1) or die "no lease: $!\n"; print "held\n"; sleep 60' LEASED.msn > ../lease.txt 2>&1 &
 holder_pid=$!
-for _ in $(seq 100); do
-    [ -s ../lease.txt ] && break
-    sleep 0.05
-done
+wait_until 10 "the lease's holder" test -s ../lease.txt
 if [ "$(cat ../lease.txt)" = held ]; then
-    title='^msnedit$' start leased
-    sleep 0.5
-    ended && fail "the leased mission did not block: $(cat ../stderr)"
+    # The window shows before the mission is read; the open then waits for
+    # the holder, which the kernel tells (the lease is breaking).
+    (
+        exec "$build/msnedit" --window leased
+    ) 2>"$scratch/stderr" &
+    editor_pid=$!
+    window_find "$editor_pid" '^msnedit$'
+    wait_until "$change_bound" "the open that waits for the lease" grep -q "BREAKING.* $holder_pid " /proc/locks
+    editor_ended && fail "the leased mission did not block: $(cat "$scratch/stderr")"
     kill -TERM "$editor_pid"
-    finish 143
+    editor_finish 143
 else
     echo "skipped: an open that blocks ($(cat ../lease.txt))"
 fi
@@ -240,10 +176,8 @@ rm LEASED.msn
 # The display goes away (the X server ends): the window's hang-up, 129 as
 # a terminal's, and the program does not stay behind.
 start
-kill "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null || true
-xvfb_pid=""
-finish 129
+xvfb_stop
+editor_finish 129
 
 # The display that DISPLAY names cannot be reached: named, with SDL's reason.
 set +e

@@ -11,33 +11,18 @@
 # uninstaller leaves neither the folder, the entry nor the registry keys.
 # Interactively, the first page offers the choice and the last one offers to
 # start the editor.
-# Usage: bash installer_test.sh BUILD_DIR (after its package target)
+# Usage: bash installer_test.sh BUILD_DIR [VERSION] (after its package target;
+# VERSION by default the build's)
 set -euo pipefail
 
 build=$(realpath "$1")
-source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
-wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
-source "$source_dir/tools/xvfb.sh"
-installers=("$build"/msnedit-window-*-windows-x64-setup.exe)
-installer=${installers[0]}
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
+# The version's installer: a kept build tree may hold older ones.
+version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
+installer="$build/msnedit-window-$version-windows-x64-setup.exe"
 drive_c="$build/wine/drive_c"
 user_dir="$drive_c/users/$(id -un)"
-scratch=$(mktemp -d)
-editor_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    "${wine_run[@]}" --stop
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+test_scratch
 [ -f "$installer" ] || fail "no installer in $build"
 # A key's values, and its status: 1 where it is missing (wine's reg then
 # says so on stdout).
@@ -47,14 +32,14 @@ reg() {
     printf '%s\n' "$out" | tr -d '\r'
 }
 
-# Sets window to the program's window once it shows, or to "".
-wait_window() {
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && return
-        sleep 0.05
-    done
+# opened COMMAND...: the program that COMMAND starts (not its child: wine
+# start returns at once), until its window has drawn and has the focus.
+opened() {
+    LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all "$@" 2>"$scratch/stderr" ||
+        fail "$*: $(cat "$scratch/stderr")"
+    window_find "" " - msnedit$"
+    window_drawn
+    window_focus
 }
 
 # installed SCOPE (AllUsers or CurrentUser): the whole round, as above.
@@ -89,7 +74,7 @@ done
 others=$(cd "$install_dir" && find . -type f ! -name '*.txt' ! -name '*.exe' ! -name '*.msn' ! -name README.md)
 [ -z "$others" ] || fail "installed without .txt: $others"
 # The program and the installer carry their version and the copyright.
-copyright=$(grep -m1 '^Copyright ' "$source_dir/LICENSE")
+copyright=$(grep -m1 '^Copyright ' "$xvfb_tools/../LICENSE")
 for file in "$install_dir/msnedit-window.exe" "$installer"; do
     strings -el "$file" | grep -qxF "$copyright" || fail "$(basename "$file") has no copyright in its version"
     strings -el "$file" | grep -qx 'FileVersion' || fail "$(basename "$file") has no version information"
@@ -134,36 +119,22 @@ for folder in campaign Миссии Αποστολές ミッション; do
     printf 'name = Campaign\r\ntype = Normal\r\nnum_levels = 0\r\n' >"$folder/campaign.msn"
     cd elsewhere
     if [ "$scope" = AllUsers ]; then
-        LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$scratch/$folder/campaign.msn" 2>../stderr ||
-            fail "$folder: start: $(cat ../stderr)"
+        opened wine start /unix "$scratch/$folder/campaign.msn"
     else
         # wine 8 does not merge HKCU's classes into HKCR as Windows does, so
         # its shell finds no association of the user's own: the registered
         # command is run as the shell would run it.
-        LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all wine "$install_dir/msnedit-window.exe" \
-            "Z:$(tr / '\\' <<<"$scratch/$folder/campaign.msn")" 2>../stderr &
+        opened start_in_background "$install_dir/msnedit-window.exe" "Z:$(tr / '\\' <<<"$scratch/$folder/campaign.msn")"
     fi
-    wait_window
-    [ -n "$window" ] || fail "$folder: no window"
-    editor_pid=$(pgrep -f 'msnedit/msnedit-window.exe' | head -1 || true)
-    name=$(xdotool getwindowname "$window")
-    [ "$name" = "campaign.msn - msnedit" ] || fail "$folder: title '$name'"
-    xdotool windowfocus "$window"
+    [ "$(window_title)" = "campaign.msn - msnedit" ] || fail "$folder: title '$(window_title)'"
     # The catalogue's first level (the mission's folder's) into slot 1; F2.
     xdotool key Tab Return
-    sleep 0.2
+    window_title_is "*campaign.msn - msnedit"
     xdotool key F2
-    for _ in $(seq 100); do
-        grep -q alpha.rdl "../$folder/campaign.msn" && break
-        sleep 0.05
-    done
-    grep -q '^alpha.rdl' "../$folder/campaign.msn" || fail "$folder: saved: $(od -c "../$folder/campaign.msn")"
+    file_has alpha.rdl "../$folder/campaign.msn"
     [ -z "$(ls)" ] || fail "$folder: files where it was started from: $(ls)"
     xdotool key q
-    for _ in $(seq 200); do
-        xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
-        sleep 0.05
-    done
+    window_gone " - msnedit$"
     cd ..
 done
 
@@ -172,24 +143,14 @@ done
 documents="$drive_c/users/$(id -un)/Documents"
 rm -f "$documents/None.msn" "$documents/gamma.rdl"
 printf 'x' >"$documents/gamma.rdl"
-WINEPREFIX="$build/wine" WINEDEBUG=-all wine start /unix "$menu_entry" 2>stderr || fail "start: $(cat stderr)"
-wait_window
-[ -n "$window" ] || fail "no window from the Start menu entry"
-xdotool windowfocus "$window"
+opened wine start /unix "$menu_entry"
 xdotool key Tab Return
-sleep 0.2
+window_marked
 xdotool key F2
-for _ in $(seq 100); do
-    [ -f "$documents/None.msn" ] && break
-    sleep 0.05
-done
-grep -q '^gamma.rdl' "$documents/None.msn" || fail "the Start menu entry's program saved: $(ls "$documents")"
+file_has gamma.rdl "$documents/None.msn"
 [ ! -e "$install_dir/None.msn" ] || fail "saved into Program Files"
 xdotool key q
-for _ in $(seq 200); do
-    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
-    sleep 0.05
-done
+window_gone " - msnedit$"
 rm -f "$documents/None.msn" "$documents/gamma.rdl"
 
 # The uninstaller copies itself away and returns at once: wait for what it
@@ -204,21 +165,16 @@ left() {
     done
     return 0
 }
-for _ in $(seq 200); do
-    [ -e "$install_dir" ] || break
-    sleep 0.1
-done
-for _ in $(seq 10); do
-    [ -z "$(left)" ] && break
-    sleep 0.2
-done
-[ -z "$(left)" ] || fail "the uninstaller left $(left)"
+poll "$window_bound" nothing_left || fail "the uninstaller left $(left)"
 echo "$scope: installed, used and removed"
 }
 
+nothing_left() { [ -z "$(left)" ]; }
+# The program in the background: the caller waits for its window.
+start_in_background() { wine "$@" & }
+
 xvfb_start "$scratch" || fail "no X server"
-"${wine_run[@]}" --stop
-"${wine_run[@]}" --start
+wine_setup "$build"
 [ "${MSNEDIT_SCOPE:-}" = CurrentUser ] || installed AllUsers
 installed CurrentUser
 
@@ -226,77 +182,44 @@ installed CurrentUser
 # pages (each waited for: the window's picture changes); the installed
 # files go to the user's own programs folder, and Finish, with "Run
 # msnedit" ticked, starts the editor, which works in Documents.
-setup_shot() { xwd -id "$setup" -silent 2>/dev/null | convert xwd:- "$scratch/$1.png" 2>/dev/null; }
 # press KEYS: into the installer, then its next page is waited for.
-press() {
-    setup_shot before
-    xdotool key --window "$setup" "$@"
-    for _ in $(seq 100); do
-        setup_shot now
-        [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" != 0 ] && return 0
-        sleep 0.05
-    done
-    fail "the installer's page did not change after $*"
-}
+press() { changes xdotool key --window "$window" "$@"; }
 install_dir="$user_dir/AppData/Local/Programs/msnedit"
 documents="$user_dir/Documents"
 rm -f "$documents/None.msn"
 "${wine_run[@]}" "$installer" >/dev/null 2>&1 &
 setup_pid=$!
-setup=""
-for _ in $(seq 300); do
-    setup=$(xdotool search --name '^msnedit Setup$' 2>/dev/null | head -1 || true)
-    [ -n "$setup" ] && break
-    sleep 0.05
-done
-[ -n "$setup" ] || fail "no installer window"
-# Its first page drawn: two shots alike.
-for _ in $(seq 100); do
-    setup_shot before
-    sleep 0.1
-    setup_shot now
-    [ "$(compare -metric AE "$scratch/now.png" "$scratch/before.png" null: 2>&1 || true)" = 0 ] && break
-done
-xdotool windowfocus "$setup"
+window_find "" '^msnedit Setup$'
+setup=$window
+window_settled "$scratch/page.png"
+window_focus
 press alt+m Return  # for me only; the welcome page
 press Return        # the licence
 press Return        # the folder
 press Return        # the Start menu folder
 xdotool key --window "$setup" Return  # install
-for _ in $(seq 200); do
-    reg 'HKCU\Software\Classes\.msn\ShellNew' >/dev/null && break
-    sleep 0.1
-done
+shell_new() { reg 'HKCU\Software\Classes\.msn\ShellNew' >/dev/null; }
+wait_until "$window_bound" "the installation's New > Mission" shell_new
 [ -f "$install_dir/msnedit-window.exe" ] || fail "Only me installed elsewhere: $(ls "$user_dir/AppData/Local/Programs" 2>&1)"
-# The finish page comes once the files are in: Finish, until the editor shows.
-window=""
-for _ in $(seq 20); do
-    xdotool search --name '^msnedit Setup' >/dev/null 2>&1 && xdotool key --window "$setup" Return 2>/dev/null
-    for _ in $(seq 20); do
-        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break 2
-        sleep 0.05
-    done
-done
-[ -n "$window" ] || fail "Finish started no editor"
+# The finish page comes once the files are in: Finish (again while the
+# page is not there yet), until the editor shows.
+finished() {
+    ! xdotool search --name '^msnedit Setup' >/dev/null 2>&1 || xdotool key --window "$setup" Return 2>/dev/null
+    poll 1 window_there
+}
+window_there() { xdotool search --name " - msnedit$" >/dev/null 2>&1; }
+poll "$window_bound" finished || fail "Finish started no editor"
+window_find "" " - msnedit$"
 wait "$setup_pid" || true
-xdotool windowfocus "$window"
+window_drawn
+window_focus
 xdotool key --window "$window" F2
-for _ in $(seq 100); do
-    [ -f "$documents/None.msn" ] && break
-    sleep 0.05
-done
-[ -f "$documents/None.msn" ] || fail "the editor started by Finish saved elsewhere: $(ls "$install_dir")"
+wait_until "$change_bound" "the save of the editor that Finish started, in Documents (files: $(ls "$install_dir"))" \
+    test -f "$documents/None.msn"
 rm "$documents/None.msn"
 xdotool key --window "$window" q
-for _ in $(seq 200); do
-    xdotool search --name " - msnedit$" >/dev/null 2>&1 || break
-    sleep 0.05
-done
+window_gone " - msnedit$"
 "${wine_run[@]}" "$install_dir/Uninstall.exe" /S || fail "the uninstaller failed"
-for _ in $(seq 200); do
-    [ -e "$install_dir" ] || break
-    sleep 0.1
-done
-[ ! -e "$install_dir" ] || fail "the uninstaller left $install_dir"
+folder_gone() { [ ! -e "$install_dir" ]; }
+poll "$window_bound" folder_gone || fail "the uninstaller left $install_dir"
 echo "installer test passed"

@@ -14,32 +14,12 @@
 set -euo pipefail
 
 build=$(realpath "$1")
-source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
-wine_run=("$source_dir/tools/wine-run" --prefix "$build/wine")
-source "$source_dir/tools/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
 linux_build="${MSNEDIT_LINUX_BUILD:-}"
-scratch=$(mktemp -d)
-editor_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill -KILL "$editor_pid" 2>/dev/null || true
-    # wine's desktop keeps the display it was started on: the server goes
-    # with this display, and the next program starts a new one.
-    "${wine_run[@]}" --stop
-    xvfb_stop
-    cd /
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-cd "$scratch"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+test_scratch
 
 xvfb_start "$scratch" || fail "no X server"
-"${wine_run[@]}" --stop
-"${wine_run[@]}" --start
+wine_setup "$build"
 
 # A program of the desktop (no console window of its own), whose --version
 # and usage errors still reach the caller's output.
@@ -66,11 +46,9 @@ if command -v tmux >/dev/null; then
     in_console() { tmux -L "$console" "$@"; }
     in_console -f /dev/null new-session -d -x 120 -y 20 "WINEPREFIX='$build/wine' WINEDEBUG=-all wine cmd"
     exe="Z:$(tr / '\\' <<<"$build")\\msnedit-window.exe"
+    console_has() { in_console capture-pane -p | grep -v -- "$exe" | grep -q -- "$1"; }
     console_shows() {
-        for _ in $(seq 200); do
-            in_console capture-pane -p | grep -v -- "$exe" | grep -q -- "$1" && return 0
-            sleep 0.05
-        done
+        poll "$window_bound" console_has "$1" && return 0
         in_console capture-pane -p >&2
         in_console kill-server
         fail "the console never showed: $1"
@@ -88,70 +66,23 @@ cd work
 printf 'x' >alpha.rdl
 printf 'x' >beta.rdl
 
-# start ARGS...: the program in the background, until its window shows.
-start() {
-    "${wine_run[@]}" "${program:-$build/msnedit-window.exe}" "$@" 2>../stderr &
-    editor_pid=$!
-    for _ in $(seq 300); do
-        window=$(xdotool search --name " - msnedit$" 2>/dev/null | head -1 || true)
-        if [ -n "$window" ]; then
-            xdotool windowfocus "$window"
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no window: $(cat ../stderr 2>/dev/null)"
-}
-ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
-finish() {
-    for _ in $(seq 200); do
-        ended && break
-        sleep 0.05
-    done
-    ended || fail "the program did not end"
-    local status=0
-    wait "$editor_pid" || status=$?
-    editor_pid=""
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1; stderr: $(cat ../stderr)"
-}
-shot() { xwd -id "$window" -silent | convert xwd:- "$1"; }
-matches() {
-    local differ=""
-    for _ in $(seq 50); do
-        shot ../shot.png
-        differ=$(compare -metric AE ../shot.png "$1" null: 2>&1 || true)
-        [ "$differ" = 0 ] && return 0
-        sleep 0.1
-    done
-    fail "the window differs from $1 in $differ pixels"
-}
+# start ARGS...: the program in the background, until its window has the
+# focus and its first frame.
+start() { editor_start " - msnedit$" "${wine_run[@]}" "${program:-$build/msnedit-window.exe}" "$@"; }
 
 start demo
-name=$(xdotool getwindowname "$window")
-[ "$name" = "DEMO.msn - msnedit" ] || fail "title '$name'"
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
-[ "$width x $height" = "1280 x 700" ] || fail "the window opens at $width x $height, not twice the display"
+[ "$(window_title)" = "DEMO.msn - msnedit" ] || fail "title '$(window_title)'"
+[ "$(window_geometry)" = 1280x700 ] || fail "the window opens at $(window_geometry), not twice the display"
 xdotool mousemove --window "$window" 200 400
 if [ -x "$linux_build/msnedit_expected_frame" ]; then
     "$linux_build/msnedit_expected_frame" ../expected.ppm 2 100 200 demo
 else
     "${wine_run[@]}" "$build/msnedit_expected_frame.exe" ../expected.ppm 2 100 200 demo
 fi
-matches ../expected.ppm
+window_matches ../expected.ppm
 
-# Tab to the mission, Enter places alpha in slot 1; a click on beta in the
-# catalogue, one on mission slot 2, which places it; F2 saves.
-xdotool key Tab Return
-xdotool mousemove --window "$window" 72 202 click 1
-sleep 0.2
-xdotool mousemove --window "$window" 632 202 click 1
-sleep 0.2
-xdotool key F2
-for _ in $(seq 100); do
-    [ -f DEMO.msn ] && break
-    sleep 0.05
-done
-[ -f DEMO.msn ] || fail "F2 saved nothing: $(ls)"
+# Keys and clicks place alpha and beta; F2 saves.
+two_levels_saved DEMO.msn
 # The bytes the Linux build writes for this mission.
 {
     printf 'name = Welcome to Vornacle by Pelmora v1.1.\r\ntype = Normal\r\nnum_levels = 2\r\n'
@@ -161,47 +92,45 @@ done
 cmp DEMO.msn ../expected.msn || fail "saved: $(od -c DEMO.msn)"
 [ "$(ls)" = "$(printf 'DEMO.msn\nalpha.rdl\nbeta.rdl')" ] || fail "files beside the saved one: $(ls)"
 xdotool key q
-finish 0
+editor_finish 0
 
 # A name beyond the ANSI code page reaches the editor whole: the manifest's
 # UTF-8 code page.
 start Ωmega
-name=$(xdotool getwindowname "$window")
-[ "$name" = "ΩMEGA.msn - msnedit" ] || fail "title '$name' for Ωmega"
+[ "$(window_title)" = "ΩMEGA.msn - msnedit" ] || fail "title '$(window_title)' for Ωmega"
 xdotool key q
-finish 0
+editor_finish 0
 
 # A console's Ctrl+C ends the editor as SIGINT does on Linux. (wine makes
 # one of SIGINT for a program of the console only: the same program built
 # as one.)
 program="$build/msnedit_window_console.exe" start
 kill -INT "$editor_pid"
-finish 130
+editor_finish 130
 
 # Logging off with a change unsaved: the recovery file is written before
 # Windows is answered, and the editor ends as after a hang-up.
 rm DEMO.msn
 start demo
 xdotool key Tab Return
-sleep 0.3
+window_title_is "*DEMO.msn - msnedit"
 WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
-finish 129
-[ -f DEMO.save.msn ] || fail "no recovery file: $(ls); stderr: $(cat ../stderr)"
+editor_finish 129
+[ -f DEMO.save.msn ] || fail "no recovery file: $(ls); stderr: $(cat "$scratch/stderr")"
 grep -q '^alpha.rdl' DEMO.save.msn || fail "recovery file: $(od -c DEMO.save.msn)"
-grep -q 'unsaved changes written to' ../stderr || fail "stderr: $(cat ../stderr)"
+grep -q 'unsaved changes written to' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
 rm DEMO.save.msn
 
 # A session end called off (another program refused it) keeps its recovery
 # file, and the changes after it reach the recovery file of the real end.
 start demo
 xdotool key Tab Return
-sleep 0.3
+window_title_is "*DEMO.msn - msnedit"
 "${wine_run[@]}" "$build/msnedit_session_end.exe" >/dev/null || fail "no session end to call off"
 [ -f DEMO.save.msn ] || fail "no recovery file before the answer: $(ls)"
-xdotool key t
-sleep 0.3
+changes xdotool key t
 WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --end-session
-finish 129
+editor_finish 129
 grep -qi '^type = anarchy' DEMO.save.1.msn || fail "the real end's recovery file: $(ls; cat DEMO.save.1.msn 2>&1)"
 rm DEMO.save.msn DEMO.save.1.msn
 
@@ -214,35 +143,19 @@ printf 'name = Other\r\ntype = normal\r\nnum_levels = 1\r\nzeta.rdl\r\n' >../oth
 winpath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 # dialog TITLE: its window, once shown, with the keys.
 dialog() {
-    local id=""
-    for _ in $(seq 300); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && break
-        sleep 0.05
-    done
-    [ -n "$id" ] || fail "no dialog '$1': $(cat ../stderr)"
-    for _ in $(seq 100); do
-        xdotool windowfocus "$id" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
-        sleep 0.05
-    done
-    dialog_window=$id
+    editor_window=$window
+    window_find "" "^$1\$"
+    window_drawn
+    window_focus
+    dialog_window=$window
+    window=$editor_window
 }
 # gone: the dialog is over, the window has the keys again.
 gone() {
-    for _ in $(seq 200); do
-        xdotool search --name "^$1\$" >/dev/null 2>&1 || break
-        sleep 0.05
-    done
-    xdotool windowfocus "$window"
+    window_gone "^$1\$"
+    window_focus
 }
-title_is() {
-    for _ in $(seq 200); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "title '$(xdotool getwindowname "$window")', expected '$1'"
-}
+title_is() { window_title_is "$1"; }
 start demo
 xdotool key --window "$window" ctrl+o
 dialog "Open mission"
@@ -265,98 +178,63 @@ title_is "Copy.msn - msnedit"
 [ "$(tr -d '\r' <../third/Copy.msn | grep -cx zeta.rdl)" = 2 ] || fail "Save As wrote: $(cat ../third/Copy.msn 2>&1)"
 # It works there now: F2 saves there again.
 xdotool key --window "$window" t F2
-for _ in $(seq 100); do
-    tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' && break
-    sleep 0.05
-done
-tr -d '\r' <../third/Copy.msn | grep -qx 'type = anarchy' || fail "F2 after Save As: $(ls ../third)"
+file_has 'type = anarchy' ../third/Copy.msn
 xdotool key --window "$window" q
-finish 0
+editor_finish 0
 
 # Started with no mission in its own folder (as from where it is
 # installed), it works in the user's Documents: F2 saves there.
 documents=$(echo "$build"/wine/drive_c/users/"$(id -un)"/Documents)
 rm -f "$documents/None.msn"
-(cd "$build" && exec "${wine_run[@]}" "$build/msnedit-window.exe" 2>"$scratch/stderr") &
-editor_pid=$!
-for _ in $(seq 300); do
-    window=$(xdotool search --name "^None.msn - msnedit$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
-[ -n "$window" ] || fail "no window from the program's folder: $(cat "$scratch/stderr")"
-xdotool windowfocus "$window"
+in_build() { cd "$build" && exec "$@"; }
+editor_start "^None.msn - msnedit$" in_build "${wine_run[@]}" "$build/msnedit-window.exe"
 xdotool key --window "$window" F2
-for _ in $(seq 100); do
-    [ -f "$documents/None.msn" ] && break
-    sleep 0.05
-done
-[ -f "$documents/None.msn" ] || fail "started in its own folder, F2 saved elsewhere: $(ls "$build"/*.msn "$documents" 2>&1)"
+wait_until "$change_bound" "F2's None.msn in Documents (files: $(ls "$build"/*.msn "$documents" 2>&1))" \
+    test -f "$documents/None.msn"
 rm "$documents/None.msn"
 xdotool key --window "$window" q
-finish 0
+editor_finish 0
 
 if [ -x "$linux_build/msnedit_close_window" ]; then
     start
     "$linux_build/msnedit_close_window" "$window"
-    finish 0
+    editor_finish 0
 fi
 # A window manager that takes Alt+F4 for itself (openbox as it comes) keeps
 # the Alt's release from the program: the question still answers to its
 # letters, and after Cancel a T still changes the type.
 if command -v openbox >/dev/null && [ -f /etc/xdg/openbox/rc.xml ]; then
     grep -q '<keybind key="A-F4">' /etc/xdg/openbox/rc.xml || fail "openbox's own keys have no Alt+F4"
-    openbox --config-file /etc/xdg/openbox/rc.xml >../openbox.log 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+    wm_start /etc/xdg/openbox/rc.xml
     # asking BEFORE.png: the question is over the picture.
-    asking() {
-        for _ in $(seq 50); do
-            shot ../now.png
-            [ "$(compare -metric AE ../now.png "$1" null: 2>&1 || true)" != 0 ] && return 0
-            sleep 0.1
-        done
-        fail "no question over the picture"
-    }
+    asking() { window_differs "$1"; }
     changed_and_closing() {
         start demo
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
         xdotool key Tab Return
-        for _ in $(seq 100); do
-            [[ "$(xdotool getwindowname "$window")" == "*"* ]] && break
-            sleep 0.05
-        done
-        shot ../before.png
+        window_marked
+        window_settled ../before.png
         xdotool key alt+F4
         asking ../before.png
     }
     rm -f DEMO.msn
     changed_and_closing
     xdotool key c
-    matches ../before.png
+    window_matches ../before.png
     xdotool key t F2
-    for _ in $(seq 100); do
-        [ -f DEMO.msn ] && break
-        sleep 0.05
-    done
-    grep -q '^type = anarchy' DEMO.msn 2>/dev/null || fail "T after Cancel: $(cat DEMO.msn 2>&1)"
+    file_has 'type = anarchy' DEMO.msn
     xdotool key q
-    finish 0
+    editor_finish 0
     for answer in s d Return; do
         rm -f DEMO.msn
         changed_and_closing
         xdotool key "$answer"
-        finish 0
+        editor_finish 0
         case $answer in
         d) [ ! -f DEMO.msn ] || fail "D saved" ;;
         *) grep -q '^alpha.rdl' DEMO.msn 2>/dev/null || fail "$answer saved nothing: $(ls)" ;;
         esac
     done
-    kill "$wm_pid" 2>/dev/null || true
-    wait "$wm_pid" 2>/dev/null || true
+    # The window manager goes with this display.
+    xvfb_stop
 fi
 echo "window test passed"
