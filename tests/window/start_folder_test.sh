@@ -41,8 +41,11 @@ case_() {
     local here
     here=$(readlink "/proc/$editor_pid/cwd")
     [ "$here" = "$expected" ] || fail "started in $folder $*: works in $here, not $expected"
-    # The window may be gone before the key's release is sent to it.
-    xdotool key --window "$window" q 2>/dev/null || true
+    # Keys reach the program once its first frame is drawn and it has the
+    # focus; the window may be gone before the key's release is sent.
+    window_drawn
+    window_focus
+    xdotool key q 2>/dev/null || true
     editor_finish 0
 }
 
