@@ -239,8 +239,13 @@ std::vector<std::string> unfinishedSaves(const std::string& path);
 // process that has ended), and on Windows only once the name it was to
 // take names a file. Never a copy of old bytes.
 void removeStaleTemporaryFiles(const std::string& path);
-// The folder where copies go when the file's folder takes no new file:
-// $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
+// The state folder: the one place for what the editor keeps beyond a run
+// (copies of old bytes whose file's folder takes no new file, recovery
+// files, and whatever else outlives a run). $XDG_STATE_HOME/msnedit/ when
+// that is an absolute path, else HOME/.local/state/msnedit/, HOME being the
+// passwd entry's home where the variable is unset or not absolute; on
+// Windows %LOCALAPPDATA%\msnedit\. A system path ending in its separator;
+// "" where there is none. Not made here (makeDirectoryTree makes it).
 std::string stateFolder();
 
 // Writes the bytes to a new file of this name (in the folder), created here
@@ -267,10 +272,6 @@ bool makeDirectoryTree(const std::string& folder);
 // findDirectoryCaseBlind finds a name; true when it is, else the current one
 // stays.
 bool changeDirectory(const std::string& folder);
-// The folder where a program keeps state that outlives a run:
-// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state (on
-// Windows %LOCALAPPDATA%); "" when there is no home.
-std::string userStateDirectory();
 // The current folder as an absolute path; "" when it cannot be named.
 std::string currentDirectory();
 

@@ -1135,14 +1135,6 @@ bool changeDirectory(const std::string& folder) {
     return !found.empty() && chdir(found.c_str()) == 0;
 }
 
-std::string userStateDirectory() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return state;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return "";
-    return std::string(home) + "/.local/state";
-}
-
 std::string currentDirectory() {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {

@@ -1042,9 +1042,11 @@ void removeStaleTemporaryFiles(const std::string& path) {
     if (!state.empty()) removeStaleIn(state);
 }
 
+// The user's local application data: what outlives a run and roams nowhere.
 std::string stateFolder() {
-    std::string local = userStateDirectory();
-    return local.empty() ? "" : local + "\\msnedit\\";
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    std::string folder = local && local[0] ? systemFolder(local) : "";
+    return folder.empty() ? "" : folder + "\\msnedit\\";
 }
 
 // ---- New files and directories ------------------------------------------------
@@ -1086,12 +1088,6 @@ bool changeDirectory(const std::string& folder) {
     std::wstring spelt(size, L'\0');
     if (size > 0 && GetLongPathNameW(wide.c_str(), spelt.data(), size) == size - 1) wide = spelt.c_str();
     return SetCurrentDirectoryW(wide.c_str());
-}
-
-// The user's local application data: what outlives a run and roams nowhere.
-std::string userStateDirectory() {
-    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    return local ? systemFolder(local) : "";
 }
 
 std::string currentDirectory() {
