@@ -121,7 +121,9 @@ std::string writeAtFreeName(const std::string& folder, const std::string& base, 
     for (int n = 0; n < recoveryNames; ++n) {
         std::string path = recoveryName(name, n);
         if (!(folder.empty() ? findAnyCaseBlind(path) : findAnyCaseBlind(folder, path)).empty()) continue;
-        error = writeNewFile(folder, path, bytes);
+        // No more readable than the file that the work was last loaded from
+        // or saved to.
+        error = writeNewFile(folder, path, bytes, {editor.missionFile});
         if (!error) return path;
         if (!isFileExistsError(error)) return "";
     }

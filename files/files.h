@@ -128,7 +128,8 @@ std::string fileErrorMessage(FileError error);
 
 // What a file was when the editor last read or wrote it, so that a change by
 // another program can be noticed: the same file (device and inode), the same
-// size and modification time (on Windows the last write time).
+// size, modification time and change time (on Windows the last write time and
+// the change time), and a hash of the bytes read or written.
 struct FileIdentity {
     bool known = false;   // false: nothing recorded, nothing to compare with
     bool exists = false;  // the name named a file
@@ -137,11 +138,25 @@ struct FileIdentity {
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    // The inode's change time, which no program can set: it moves with
+    // every write, and with a change of mode, owner, links or attributes.
+    int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool hashed = false;  // contentHash holds the hash of all size bytes
+    uint64_t contentHash = 0;
+    // Who may read it (POSIX): its permission bits and group.
+    uint32_t mode = 0;
+    uint32_t group = 0;
 };
+// Whether two states of a file are the same as far as the recorded facts
+// tell: identity, size and times.
 bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // How a line read ended; a save ends every line with CR LF.
 enum class LineEnd : uint8_t { none, crLf, cr, lf, ctrlZ };
+
+// Where the hash of a file's bytes starts (FNV-1a, 64 bits).
+inline constexpr uint64_t hashStart = 14695981039346656037ull;
 
 // A text file read line by line: a carriage return, a line feed, or the two
 // as a pair (CR LF) end a line, so that DOS, Linux and mixed files all read
@@ -159,7 +174,8 @@ struct TextInput {
     off_t offset = 0;            // file bytes read so far
     bool regular = false;        // a regular file: a long line's length can be looked up first
     std::string error;           // first failure, as fileErrorMessage gives it
-    FileIdentity identity;       // the file as opened
+    FileIdentity identity;       // the file as opened; hashed once read to its end
+    uint64_t hash = hashStart;   // of the bytes read so far
 
     // What the last line read showed of the file, for a check of it.
     LineEnd lineEnd = LineEnd::none;  // how it ended (none: the data did)
@@ -207,7 +223,9 @@ void closeTextFile(TextInput& file);
 // temporary file is left.
 std::string saveTextFile(const std::string& path, std::string_view bytes);
 
-inline constexpr const char* fileInUse = "File is in use";
+// Where another program's lock keeps a save out, the message names it where
+// it can ("File is in use by NAME (process N)"), else it is this one.
+inline constexpr const char* fileInUse = "File is in use by another program";
 inline constexpr const char* fileChanged = "File changed on disk since it was loaded";
 
 // What a save is told and tells beyond its message.
@@ -250,9 +268,14 @@ std::string stateFolder();
 
 // Writes the bytes to a new file of this name (in the folder), created here
 // and now: never over a file that exists (fileExistsError then, whatever it
-// is), and no part of a file is left after a failure. No error on success.
+// is), and no part of a file is left after a failure; the file and its name
+// are on disk after success. It stands for the files given (as last seen):
+// it is created private and is then no more readable than any of them
+// (POSIX: their narrowest mode, their group); with none, a new file's 0666
+// less the umask. No error on success.
 FileError writeNewFile(const std::string& path, std::string_view bytes);
-FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                       const std::vector<FileIdentity>& readableAs = {});
 // A file that an abort writes, made ready in advance (the crash path may
 // only make it and write): the bytes, and the places to try in turn, each
 // a path as writeNewFile takes it, the folder to make first if it is

@@ -399,7 +399,26 @@ FileIdentity identityOf(HANDLE handle) {
         static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
     identity.modifiedSeconds = static_cast<int64_t>(ticks / 10000000);
     identity.modifiedNanoseconds = static_cast<long>(ticks % 10000000 * 100);
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        uint64_t change = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+        identity.changedSeconds = static_cast<int64_t>(change / 10000000);
+        identity.changedNanoseconds = static_cast<long>(change % 10000000 * 100);
+    }
     return identity;
+}
+
+// All of a file's bytes, read from its start.
+bool readWhole(HANDLE handle, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return false;
+    for (char chunk[65536];;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, got);
+    }
 }
 
 // The file that a full path names as it is now: not there (known, not
@@ -792,7 +811,9 @@ DWORD openForSave(const std::wstring& target, SaveRecord& record, HANDLE& handle
         FileIdentity mine = identityOf(handle), named = identityOfPath(target);
         if (!named.exists || named.device != mine.device || named.inode != mine.inode) {
             error = startAgain;
-        } else if (record.identity.known && !sameIdentity(mine, record.identity)) {
+        } else if (record.identity.known && !unchangedSince(record.identity, mine, [handle](std::string& bytes) {
+                       return readWhole(handle, bytes);
+                   })) {
             record.identity = mine;
             error = changedOnDisk;
         }
@@ -909,6 +930,8 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     if (error == startAgain || error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return fileInUse;
     if (error) return fileErrorMessage(error);
     record.identity = identityOfPath(full);
+    record.identity.hashed = record.identity.size == static_cast<int64_t>(bytes.size());
+    record.identity.contentHash = hashBytes(bytes);
     return "";
 }
 
@@ -1053,7 +1076,10 @@ std::string stateFolder() {
 
 FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+// A new file inherits its folder's access rules, which are what Windows has
+// instead of modes.
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                       const std::vector<FileIdentity>&) {
     std::wstring wide, dir;
     if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
     if (!dir.empty() && !pathIsAbsolute(name))
