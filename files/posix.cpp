@@ -345,13 +345,28 @@ FileIdentity identityOf(const struct stat& st) {
     return identity;
 }
 
-// A read that an end signal may cut short; the signal then ends the program.
-ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
+// A call that may block (a read, an open), cut short by an end signal,
+// which then ends the program: also one that comes just before the call.
+template <typename Call>
+auto untilDoneOrEnded(Call call) {
     for (;;) {
-        checkInterrupt();
-        ssize_t got = positioned ? pread(fd, into, size, at) : read(fd, into, size);
-        if (got >= 0 || errno != EINTR) return got;
+        beginBlockingCall();
+        if (pendingEndSignal()) {
+            endBlockingCall();
+            checkInterrupt();
+        }
+        auto result = call();
+        int error = errno;
+        endBlockingCall();
+        if (result >= 0 || error != EINTR) {
+            errno = error;
+            return result;
+        }
     }
+}
+
+ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
+    return untilDoneOrEnded([&] { return positioned ? pread(fd, into, size, at) : read(fd, into, size); });
 }
 
 }  // namespace
@@ -388,10 +403,7 @@ std::string openTextFile(TextInput& file, const std::string& folder, const std::
     std::string path = joinPath(folder, system);
     // An open that blocks (a file on a network, a leased file) is cut short
     // by an end signal as a read is.
-    do {
-        checkInterrupt();
-        file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (file.fd < 0 && errno == EINTR);
+    file.fd = untilDoneOrEnded([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (file.fd < 0) return fileErrorMessage(errno);
     struct stat st;
     int failure = fstat(file.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
