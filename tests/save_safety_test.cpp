@@ -85,6 +85,8 @@ void rewriteKeepingTimes(const std::string& path, const std::string& bytes) {
 
 // ---- The changed-on-disk check ---------------------------------------------------
 
+namespace {
+
 struct ChangeRow {
     const char* name;
     std::string before;
@@ -93,7 +95,11 @@ struct ChangeRow {
     bool reported;
 };
 
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
+
 class ChangedOnDisk : public testing::TestWithParam<ChangeRow> {};
+
+}  // namespace
 
 TEST_P(ChangedOnDisk, ReportedExactlyWhenTheBytesDiffer) {
     const ChangeRow& row = GetParam();
