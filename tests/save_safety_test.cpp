@@ -241,6 +241,33 @@ TEST(NewFile, NeverOverAnythingThatExists) {
     EXPECT_EQ(dir.read("made"), "new bytes");
 }
 
+// A new file's name is on disk once writeNewFile returns: its folder is
+// synced after the file. Seen by strace in the helper.
+TEST(NewFile, ItsFolderIsSynced) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    ScratchDir dir;
+    dir.write("bytes", fresh);
+    std::string command = std::string(
+                              "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -qq -o trace.log "
+                              "-e trace=openat,fsync,close ") +
+                          MSNEDIT_SAVE_HELPER + " new made.msn bytes >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("made.msn"), fresh);
+    // openat(AT_FDCWD, ".", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = N, then fsync(N).
+    std::ifstream log("trace.log");
+    bool fileSynced = false, folderSynced = false;
+    std::string made, folder;
+    for (std::string line; std::getline(log, line);) {
+        std::string result = line.substr(line.rfind("= ") + 2);
+        if (line.find("\"made.msn\"") != std::string::npos) made = result;
+        if (line.find("\".\"") != std::string::npos && line.find("O_DIRECTORY") != std::string::npos) folder = result;
+        if (!made.empty() && line.rfind("fsync(" + made + ")", 0) == 0) fileSynced = true;
+        if (fileSynced && !folder.empty() && line.rfind("fsync(" + folder + ")", 0) == 0) folderSynced = true;
+    }
+    EXPECT_TRUE(fileSynced);
+    EXPECT_TRUE(folderSynced) << "the folder was not synced after the file";
+}
+
 // ---- Another program's read lock -------------------------------------------------------
 
 // A program that holds a read lock on the mission keeps F2 out, and is
