@@ -47,17 +47,6 @@ struct stat statOf(const std::string& path) {
     return st;
 }
 
-// The file as a load leaves it known: read to its end.
-FileIdentity loaded(const std::string& path) {
-    TextInput file;
-    EXPECT_EQ(openTextFile(file, path), "");
-    std::string line;
-    while (readTextLine(file, line)) {
-    }
-    closeTextFile(file);
-    return file.identity;
-}
-
 // Until the clock that stamps files has passed the file's change time, so
 // that what a row does next moves it.
 void letTheClockPass(const std::string& path) {
@@ -109,7 +98,7 @@ TEST_P(ChangedOnDisk, ReportedExactlyWhenTheBytesDiffer) {
         ASSERT_EQ(saveTextFile("m.msn", row.before, record), "");
     } else {
         dir.write("m.msn", row.before);
-        record.identity = loaded("m.msn");
+        record.identity = loadedIdentity("m.msn");
     }
     letTheClockPass("m.msn");
     row.change();

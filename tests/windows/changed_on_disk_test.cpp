@@ -16,16 +16,6 @@ const std::string old = "name = Old\r\ntype = normal\r\nnum_levels = 0\r\n";
 const std::string theirs = "name = Xyz\r\ntype = normal\r\nnum_levels = 0\r\n";
 const std::string fresh = "name = New\r\ntype = normal\r\nnum_levels = 0\r\n";
 
-FileIdentity loaded(const std::string& path) {
-    TextInput file;
-    EXPECT_EQ(openTextFile(file, path), "");
-    std::string line;
-    while (readTextLine(file, line)) {
-    }
-    closeTextFile(file);
-    return file.identity;
-}
-
 FILETIME lastWrite(const wchar_t* path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExW(path, GetFileExInfoStandard, &data);
@@ -49,7 +39,7 @@ TEST(WindowsChangedOnDisk, ARewriteWithItsTimePutBackIsReported) {
     ScratchDir dir;
     dir.write("m.msn", old);
     SaveRecord record;
-    record.identity = loaded("m.msn");
+    record.identity = loadedIdentity("m.msn");
     FILETIME before = lastWrite(L"m.msn");
     letTheClockMove();
     dir.write("m.msn", theirs);
@@ -66,7 +56,7 @@ TEST(WindowsChangedOnDisk, AnAttributeChangeAloneIsNone) {
     ScratchDir dir;
     dir.write("m.msn", old);
     SaveRecord record;
-    record.identity = loaded("m.msn");
+    record.identity = loadedIdentity("m.msn");
     letTheClockMove();
     DWORD attributes = GetFileAttributesW(L"m.msn");
     ASSERT_TRUE(SetFileAttributesW(L"m.msn", attributes ^ FILE_ATTRIBUTE_ARCHIVE));
