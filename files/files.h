@@ -253,9 +253,10 @@ std::vector<std::string> previousContentCopies(const std::string& path);
 std::vector<std::string> unfinishedSaves(const std::string& path);
 // Removes the temporary files of saves that ended without removing them,
 // beside the file that the name names and in the state folder: a temporary
-// file that no running save holds (locked on POSIX systems; on Windows of a
-// process that has ended), and on Windows only once the name it was to
-// take names a file. Never a copy of old bytes.
+// file that no running save holds (locked on POSIX systems, where only a
+// file of the sweeping user's own under a name of the form the editor makes
+// is one; on Windows of a process that has ended), and on Windows only once
+// the name it was to take names a file. Never a copy of old bytes.
 void removeStaleTemporaryFiles(const std::string& path);
 // The state folder: the one place for what the editor keeps beyond a run
 // (copies of old bytes whose file's folder takes no new file, recovery
