@@ -85,9 +85,12 @@ void (*volatile abortWork)() = nullptr;
 // A call that may block (beginBlockingCall) and the thread that makes it: an
 // end signal that comes just before the call begins cuts nothing short, so
 // a helper thread sends it again to that thread until the call returns.
+// The helper sends only while it holds blockingLock, which the call's end
+// takes too: a signal sent is never one that lands after the call.
 std::atomic<bool> blocking{false};
 std::atomic<unsigned> blockingSerial{0};
 pthread_t blockingThread;
+pthread_mutex_t blockingLock = PTHREAD_MUTEX_INITIALIZER;
 int resendPipe[2] = {-1, -1};
 pid_t resenderOf = 0;  // the process whose helper thread runs
 
@@ -298,8 +301,11 @@ void* resendEndSignals(void*) {
             continue;
         }
         // Still the same call, still not cut short.
-        if (waiting && blocking.load() && blockingSerial.load() == serial && endSignal != 0)
+        if (!waiting) continue;
+        pthread_mutex_lock(&blockingLock);
+        if (blocking.load() && blockingSerial.load() == serial && endSignal != 0)
             pthread_kill(blockingThread, endSignal);
+        pthread_mutex_unlock(&blockingLock);
     }
     return nullptr;
 }
@@ -308,6 +314,8 @@ void* resendEndSignals(void*) {
 // every signal blocked.
 bool startResender() {
     if (resenderOf == getpid()) return true;
+    // A child of a fork: the lock as the helper may have held it is no one's.
+    if (resenderOf != 0) pthread_mutex_init(&blockingLock, nullptr);
     if (resendPipe[0] < 0) {
         if (pipe(resendPipe) != 0) return false;
         for (int fd : resendPipe) {
@@ -331,12 +339,18 @@ bool startResender() {
 
 void beginBlockingCall() {
     if (!started || !startResender()) return;
+    pthread_mutex_lock(&blockingLock);
     blockingThread = pthread_self();
     blockingSerial.fetch_add(1);
     blocking.store(true);
+    pthread_mutex_unlock(&blockingLock);
 }
 
-void endBlockingCall() { blocking.store(false); }
+void endBlockingCall() {
+    pthread_mutex_lock(&blockingLock);
+    blocking.store(false);
+    pthread_mutex_unlock(&blockingLock);
+}
 
 void setCrashWork(void (*work)()) { crashWork = work; }
 
