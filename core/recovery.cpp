@@ -187,7 +187,7 @@ void prepareCrashRecovery() {
     add("", base);
     std::string state = recoveryFolder();
     if (!state.empty()) add(state, lastPart(base));
-    setCrashFile(places, bytes);
+    setCrashFile(places, bytes, {editor.missionFile});
     preparedBytes = bytes;
     preparedBase = base;
 }

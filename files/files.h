@@ -282,13 +282,15 @@ FileError writeNewFile(const std::string& folder, const std::string& name, std::
 // a path as writeNewFile takes it, the folder to make first if it is
 // missing ("" for none) and the line for standard error once it is
 // written there. Taken as the places are given; none: nothing is written.
+// Readable as writeNewFile's new file would be, and its folder synced after.
 // POSIX only: elsewhere nothing is written.
 struct CrashFilePlace {
     std::string path;
     std::string folder;
     std::string line;
 };
-void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes);
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes,
+                  const std::vector<FileIdentity>& readableAs = {});
 // Makes the folder and those above it that are missing, private to the
 // user; true when it is there in the end (false when a file stands there).
 bool makeDirectoryTree(const std::string& folder);

@@ -1147,31 +1147,54 @@ void removeStaleTemporaryFiles(const std::string& name) {
 
 FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
+namespace {
+
+// Who may read a new file that stands for others: no one who may not read
+// each of them. The narrowest of their modes, their group where they share
+// one and it can be given (else the group has what others have); with none,
+// a new file's mode.
+struct Readers {
+    mode_t mode = 0;
+    bool giveGroup = false;
+    gid_t group = 0;
+};
+
+Readers readersOf(const std::vector<FileIdentity>& files) {
+    Readers readers;
+    bool any = false, oneGroup = true;
+    mode_t mode = 0777;
+    for (const FileIdentity& of : files) {
+        if (!of.known || !of.exists) continue;
+        if (any && of.group != readers.group) oneGroup = false;
+        readers.group = of.group;
+        mode &= of.mode;
+        any = true;
+    }
+    readers.mode = !any ? 0666 & ~currentUmask() : oneGroup ? mode : readableByOthersOnly(mode);
+    readers.giveGroup = any && oneGroup;
+    return readers;
+}
+
+// Gives the file created private its readers; async-signal-safe.
+int giveReaders(int fd, const Readers& readers) {
+    mode_t mode = readers.mode;
+    if (readers.giveGroup && fchown(fd, static_cast<uid_t>(-1), readers.group) != 0) mode = readableByOthersOnly(mode);
+    return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
                        const std::vector<FileIdentity>& readableAs) {
     std::string path;
     if (!systemName(name, path)) return EILSEQ;
     if (!path.empty() && path[0] != '/') path = joinPath(folder, path);
-    // Private from its creation; then readable by no one who may not read
-    // each of the files it stands for: the narrowest of their modes, their
-    // group where they share one and it can be given, else the others' part.
-    bool any = false, oneGroup = true;
-    mode_t mode = 0777;
-    gid_t group = 0;
-    for (const FileIdentity& of : readableAs) {
-        if (!of.known || !of.exists) continue;
-        if (any && of.group != group) oneGroup = false;
-        group = of.group;
-        mode &= of.mode;
-        any = true;
-    }
-    if (!any) mode = 0666 & ~currentUmask();
+    Readers readers = readersOf(readableAs);
+    // Private from its creation, until its readers are given.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return errno;
     int error = writeAll(fd, bytes, 0);
-    if (!error && any && (!oneGroup || fchown(fd, static_cast<uid_t>(-1), group) != 0))
-        mode = readableByOthersOnly(mode);
-    if (!error && fchmod(fd, mode) != 0) error = errno;
+    if (!error) error = giveReaders(fd, readers);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (error) {
@@ -1190,7 +1213,9 @@ namespace {
 // one being made; the index says which is ready (-1: none).
 struct CrashFile {
     std::vector<CrashFilePlace> places;
+    std::vector<std::string> folders;  // where each place's name is, to sync
     std::string bytes;
+    Readers readers;
 };
 CrashFile crashFiles[2];
 std::atomic<int> crashFileReady{-1};
@@ -1215,11 +1240,17 @@ void writeCrashFile() {
         if (!place.folder.empty()) mkdir(place.folder.c_str(), 0700);
         int fd = open(place.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
-        bool written = writeWhole(fd, file.bytes.data(), file.bytes.size()) && fsync(fd) == 0;
+        bool written = writeWhole(fd, file.bytes.data(), file.bytes.size()) && giveReaders(fd, file.readers) == 0 &&
+                       fsync(fd) == 0;
         if (close(fd) != 0) written = false;
         if (!written) {
             unlink(place.path.c_str());
             continue;
+        }
+        int folder = openFolder(file.folders[static_cast<size_t>(&place - file.places.data())]);
+        if (folder >= 0) {
+            syncFolder(folder);
+            close(folder);
         }
         writeWhole(STDERR_FILENO, place.line.data(), place.line.size());
         return;
@@ -1228,7 +1259,8 @@ void writeCrashFile() {
 
 }  // namespace
 
-void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes) {
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes,
+                  const std::vector<FileIdentity>& readableAs) {
     int ready = crashFileReady.load();
     if (places.empty()) {
         crashFileReady.store(-1);
@@ -1236,7 +1268,10 @@ void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& 
     }
     CrashFile& next = crashFiles[ready == 0 ? 1 : 0];
     next.places = places;
+    next.folders.clear();
+    for (const CrashFilePlace& place : places) next.folders.push_back(directoryOf(place.path));
     next.bytes = bytes;
+    next.readers = readersOf(readableAs);
     crashFileReady.store(ready == 0 ? 1 : 0);
     setAbortWork(writeCrashFile);
 }

@@ -1126,7 +1126,7 @@ std::string currentDirectory() {
 }
 
 // An abort on Windows writes nothing: its crash path is left as it is.
-void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&) {}
+void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&, const std::vector<FileIdentity>&) {}
 
 namespace {
 
