@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "new") {
         std::ifstream in(argv[3], std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(in), {});
-        int error = writeNewFile(argv[2], bytes);
+        FileError error = writeNewFile(argv[2], bytes);
         std::printf("%s\n", error ? fileErrorMessage(error).c_str() : "saved");
         return error ? 1 : 0;
     }

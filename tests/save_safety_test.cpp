@@ -219,14 +219,14 @@ TEST(NewFile, NeverOverAnythingThatExists) {
     fs::create_directory("folder");
     for (const char* name : {"file", "link", "dangling", "folder"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(writeNewFile(name, "new bytes"), EEXIST);
+        EXPECT_TRUE(isFileExistsError(writeNewFile(name, "new bytes")));
     }
     EXPECT_EQ(dir.read("file"), "kept");
     EXPECT_EQ(dir.read("target"), "kept too");
     EXPECT_TRUE(fs::is_symlink("link"));
     EXPECT_TRUE(fs::is_symlink("dangling"));
     EXPECT_FALSE(fs::exists("missing"));
-    EXPECT_EQ(writeNewFile("made", "new bytes"), 0);
+    EXPECT_FALSE(writeNewFile("made", "new bytes"));
     EXPECT_EQ(dir.read("made"), "new bytes");
 }
 
