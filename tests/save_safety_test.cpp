@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/process.h"
+#include "console/process_posix.h"
 #include "core/editor_state.h"
 #include "files/files.h"
 #include "tests/harness.h"

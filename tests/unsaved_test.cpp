@@ -553,6 +553,7 @@ TEST(Recovery, QKeepsTheLastFiveOfEachMission) {
     EXPECT_NE(documentNote().find("holds unsaved changes of an earlier run; delete it once you have what it holds"),
               std::string::npos);
     unsetenv("XDG_STATE_HOME");
+}
 
 namespace {
 
@@ -599,7 +600,9 @@ TEST_P(RecoveryReadable, AsTheMission) {
     std::string lines = finishEditor(143);
     umask(mask);
     if (!c.folderWritable) undoReadOnly(folder);
-    std::string path = c.folderWritable ? folder + "/DEMO.save.msn" : state + "/msnedit/DEMO.save.msn";
+    // Spelt as the mission is on disk, or as typed where there is none.
+    std::string name = c.missionMode ? "Demo.save.msn" : "DEMO.save.msn";
+    std::string path = c.folderWritable ? folder + "/" + name : state + "/msnedit/" + name;
     EXPECT_NE(lines.find("unsaved changes written to " + path), std::string::npos) << lines;
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -648,11 +651,11 @@ TEST(Recovery, WithoutHomeTheUsersStateFolder) {
             return finishEditor(status ? status : scriptEnded);
         });
     };
-    std::string path = home + "/.local/state/msnedit/DEMO.save.msn";
+    std::string path = home + "/.local/state/msnedit/Demo.save.msn";
     std::string first = asUser(143), second = asUser(0);
     std::system(("userdel " + user + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(first, "msnedit: unsaved changes written to " + path + "\n");
-    EXPECT_NE(second.find("msnedit: " + path + " holds unsaved changes of an earlier run\n"), std::string::npos)
+    EXPECT_NE(second.find("msnedit: " + path + " holds unsaved changes of an earlier run"), std::string::npos)
         << second;
     EXPECT_TRUE(std::filesystem::exists(path));
 }
