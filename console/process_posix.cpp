@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -72,10 +73,26 @@ volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resizeRequested = 0;
-volatile sig_atomic_t removalSet = 0;
-char removalPath[PATH_MAX + 64];
+// The crash path's file: two buffers, of which the one that removalIndex
+// names (-1: none) is whole and is never written while named; a path is
+// written into the other, then published by the index.
+char removalPaths[2][PATH_MAX + 64];
+std::atomic<int> removalIndex{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the crash handler reads the index");
 void (*volatile crashWork)() = nullptr;
 void (*volatile abortWork)() = nullptr;
+
+// A call that may block (beginBlockingCall) and the thread that makes it: an
+// end signal that comes just before the call begins cuts nothing short, so
+// a helper thread sends it again to that thread until the call returns.
+// The helper sends only while it holds blockingLock, which the call's end
+// takes too: a signal sent is never one that lands after the call.
+std::atomic<bool> blocking{false};
+std::atomic<unsigned> blockingSerial{0};
+pthread_t blockingThread;
+pthread_mutex_t blockingLock = PTHREAD_MUTEX_INITIALIZER;
+int resendPipe[2] = {-1, -1};
+pid_t resenderOf = 0;  // the process whose helper thread runs
 
 int wakePipe[2] = {-1, -1};
 bool started = false;
@@ -99,6 +116,13 @@ void wake() {
 void onEnd(int sig) {
     if (endSignal == 0) endSignal = sig;
     wake();
+    if (blocking.load()) {
+        int saved = errno;
+        char byte = 0;
+        ssize_t written = write(resendPipe[1], &byte, 1);
+        (void)written;
+        errno = saved;
+    }
 }
 
 void onStop(int) {
@@ -121,10 +145,8 @@ void onCrash(int sig) {
         crashWork = nullptr;
         work();
     }
-    if (removalSet) {
-        removalSet = 0;
-        unlink(removalPath);
-    }
+    int index = removalIndex.exchange(-1, std::memory_order_acquire);
+    if (index >= 0) unlink(removalPaths[index]);
     if (void (*work)() = abortWork; work && sig == SIGABRT) {
         abortWork = nullptr;
         work();
@@ -186,7 +208,7 @@ void processStart() {
     stopRequested = 0;
     continued = 0;
     resizeRequested = 0;
-    removalSet = 0;
+    removalIndex.store(-1);
     crashWork = nullptr;
     std::fill(std::begin(installed), std::end(installed), false);
     sigemptyset(&endSet);
@@ -235,7 +257,7 @@ void processTakeTerminalSignals() {
 void processStop() {
     if (!started) return;
     crashWork = nullptr;
-    removalSet = 0;
+    removalIndex.store(-1);
     // Unmasked first, while the flag handlers are still in place: a signal
     // that waits only sets its flag.
     pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
@@ -249,10 +271,85 @@ void processStop() {
 int pendingEndSignal() { return endSignal; }
 
 void setCrashRemoval(const char* path) {
-    removalSet = 0;
-    if (!path || std::strlen(path) >= sizeof removalPath) return;
-    std::strcpy(removalPath, path);
-    removalSet = 1;
+    int now = removalIndex.load(std::memory_order_relaxed);
+    if (!path || std::strlen(path) >= sizeof removalPaths[0]) {
+        removalIndex.store(-1, std::memory_order_release);
+        return;
+    }
+    int next = now == 0 ? 1 : 0;
+    std::strcpy(removalPaths[next], path);
+    removalIndex.store(next, std::memory_order_release);
+}
+
+namespace {
+
+// How long a call may run on after an end signal came before the signal is
+// sent again: an ordinary interrupted call returns long before.
+constexpr int resendMilliseconds = 20;
+
+void* resendEndSignals(void*) {
+    for (;;) {
+        pollfd ready{resendPipe[0], POLLIN, 0};
+        bool waiting = blocking.load() && endSignal != 0;
+        unsigned serial = blockingSerial.load();
+        int got = poll(&ready, 1, waiting ? resendMilliseconds : -1);
+        if (got > 0) {
+            char bytes[64];
+            while (read(resendPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            // The call the signal came in may yet return by itself.
+            continue;
+        }
+        // Still the same call, still not cut short.
+        if (!waiting) continue;
+        pthread_mutex_lock(&blockingLock);
+        if (blocking.load() && blockingSerial.load() == serial && endSignal != 0)
+            pthread_kill(blockingThread, endSignal);
+        pthread_mutex_unlock(&blockingLock);
+    }
+    return nullptr;
+}
+
+// The helper thread, in this process (a child of a fork has none), with
+// every signal blocked.
+bool startResender() {
+    if (resenderOf == getpid()) return true;
+    // A child of a fork: the lock as the helper may have held it is no one's.
+    if (resenderOf != 0) pthread_mutex_init(&blockingLock, nullptr);
+    if (resendPipe[0] < 0) {
+        if (pipe(resendPipe) != 0) return false;
+        for (int fd : resendPipe) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    sigset_t all, was;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &was);
+    pthread_t thread;
+    bool made = pthread_create(&thread, nullptr, resendEndSignals, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (!made) return false;
+    pthread_detach(thread);
+    resenderOf = getpid();
+    return true;
+}
+
+}  // namespace
+
+void beginBlockingCall() {
+    if (!started || !startResender()) return;
+    pthread_mutex_lock(&blockingLock);
+    blockingThread = pthread_self();
+    blockingSerial.fetch_add(1);
+    blocking.store(true);
+    pthread_mutex_unlock(&blockingLock);
+}
+
+void endBlockingCall() {
+    pthread_mutex_lock(&blockingLock);
+    blocking.store(false);
+    pthread_mutex_unlock(&blockingLock);
 }
 
 void setCrashWork(void (*work)()) { crashWork = work; }

@@ -17,3 +17,10 @@ int processWakeFd();
 void takeWake();
 // The mask to wait with: the caller's, with every signal taken let in.
 const sigset_t* processWaitMask();
+// Around a call that may block on this thread (a read, an open), which an
+// end signal cuts short: begun before the caller's last look at the signal
+// (checkInterrupt), ended once the call returns. A signal that comes after
+// that look but before the call began, which would cut nothing short, is
+// sent to the thread again until the call returns.
+void beginBlockingCall();
+void endBlockingCall();

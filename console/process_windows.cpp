@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,11 @@ namespace {
 constexpr int hangUp = 1;
 
 volatile LONG endSignal = 0;
-volatile LONG removalSet = 0;
-wchar_t removalPath[32768];
+// The crash path's file: two buffers, of which the one that removalIndex
+// names (-1: none) is whole and is never written while named; a path is
+// written into the other, then published by the index.
+wchar_t removalPaths[2][32768];
+std::atomic<int> removalIndex{-1};
 void (*volatile crashWork)() = nullptr;
 void (*volatile abortWork)() = nullptr;
 
@@ -43,7 +47,8 @@ void crashCleanUp() {
         crashWork = nullptr;
         work();
     }
-    if (InterlockedExchange(&removalSet, 0)) DeleteFileW(removalPath);
+    int index = removalIndex.exchange(-1, std::memory_order_acquire);
+    if (index >= 0) DeleteFileW(removalPaths[index]);
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
@@ -110,7 +115,7 @@ void processStart() {
     wakeEvent = wakeHandle();
     ResetEvent(wakeEvent);
     endSignal = 0;
-    removalSet = 0;
+    removalIndex.store(-1);
     crashWork = nullptr;
     SetConsoleCtrlHandler(onControl, TRUE);
     previousFilter = SetUnhandledExceptionFilter(onCrash);
@@ -122,7 +127,7 @@ void processStart() {
 void processStop() {
     if (!started) return;
     crashWork = nullptr;
-    removalSet = 0;
+    removalIndex.store(-1);
     SetConsoleCtrlHandler(onControl, FALSE);
     SetUnhandledExceptionFilter(previousFilter);
     std::signal(SIGABRT, previousAbort);
@@ -132,10 +137,14 @@ void processStop() {
 int pendingEndSignal() { return static_cast<int>(endSignal); }
 
 void setCrashRemoval(const wchar_t* path) {
-    removalSet = 0;
-    if (!path || std::wcslen(path) >= sizeof removalPath / sizeof removalPath[0]) return;
-    std::wcscpy(removalPath, path);
-    removalSet = 1;
+    int now = removalIndex.load(std::memory_order_relaxed);
+    if (!path || std::wcslen(path) >= sizeof removalPaths[0] / sizeof removalPaths[0][0]) {
+        removalIndex.store(-1, std::memory_order_release);
+        return;
+    }
+    int next = now == 0 ? 1 : 0;
+    std::wcscpy(removalPaths[next], path);
+    removalIndex.store(next, std::memory_order_release);
 }
 
 void setCrashWork(void (*work)()) { crashWork = work; }

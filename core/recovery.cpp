@@ -1,9 +1,9 @@
 // What an end against the user's will leaves: the mission that was being
 // edited, as a save would write it, in a file of its own (NAME.save.msn,
-// then NAME.save.1.msn, ...) beside the mission, or in the user's state
-// directory where that folder cannot take it. Never over the mission, never
+// then NAME.save.1.msn, ...) beside the mission, or in the state folder
+// where that folder cannot take it. Never over the mission, never
 // over an earlier recovery file. Q with unsaved changes keeps them in the
-// state directory only (NAME.HASH.N.msn, the last five of each mission),
+// state folder only (NAME.HASH.N.msn, the last five of each mission),
 // so that a deliberate end leaves nothing in the mission's folder. A later
 // run that opens the mission names what it finds.
 #include <algorithm>
@@ -43,10 +43,10 @@ std::string recoveryName(const std::string& base, int n) {
 
 std::string lastPart(const std::string& path) { return path.substr(fileNameStart(path)); }
 
-// The state folder's place for recovery files, as the system spells it.
+// The state folder, as the system spells it, without its last separator.
 std::string recoveryFolder() {
-    std::string state = userStateDirectory();
-    return state.empty() ? "" : state + pathSeparator + programName;
+    std::string state = stateFolder();
+    return state.empty() ? "" : state.substr(0, state.size() - 1);
 }
 
 constexpr size_t keptPerMission = 5;
@@ -121,7 +121,9 @@ std::string writeAtFreeName(const std::string& folder, const std::string& base, 
     for (int n = 0; n < recoveryNames; ++n) {
         std::string path = recoveryName(name, n);
         if (!(folder.empty() ? findAnyCaseBlind(path) : findAnyCaseBlind(folder, path)).empty()) continue;
-        error = writeNewFile(folder, path, bytes);
+        // No more readable than the file that the work was last loaded from
+        // or saved to.
+        error = writeNewFile(folder, path, bytes, {editor.missionFile});
         if (!error) return path;
         if (!isFileExistsError(error)) return "";
     }
@@ -185,7 +187,7 @@ void prepareCrashRecovery() {
     add("", base);
     std::string state = recoveryFolder();
     if (!state.empty()) add(state, lastPart(base));
-    setCrashFile(places, bytes);
+    setCrashFile(places, bytes, {editor.missionFile});
     preparedBytes = bytes;
     preparedBase = base;
 }

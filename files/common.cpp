@@ -43,10 +43,33 @@ std::string findNextFile() {
     return listing[listingNext++];
 }
 
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+namespace {
+
+// All but the change time.
+bool sameButChangeTime(const FileIdentity& a, const FileIdentity& b) {
     if (a.known != b.known || a.exists != b.exists) return false;
     return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
                          a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds);
+}
+
+}  // namespace
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return sameButChangeTime(a, b) &&
+           (!a.exists || (a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds));
+}
+
+uint64_t hashBytes(std::string_view bytes, uint64_t hash) {
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+bool unchangedSince(const FileIdentity& was, const FileIdentity& now,
+                    const std::function<bool(std::string& bytes)>& readAll) {
+    if (sameIdentity(was, now)) return true;
+    if (!sameButChangeTime(was, now) || !was.hashed) return false;
+    std::string bytes;
+    return readAll(bytes) && static_cast<int64_t>(bytes.size()) == was.size && hashBytes(bytes) == was.contentHash;
 }
 
 std::string saveTextFile(const std::string& path, std::string_view bytes) {

@@ -2,6 +2,8 @@
 // in common.cpp, with no system call in it. The editor uses files.h.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,3 +26,15 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 // A directory search's answers, which findNextFile hands out in name order
 // from the first on; returns that one ("" for none).
 std::string startListing(std::vector<std::string> names);
+
+// The hash kept for a file's bytes (FNV-1a, 64 bits), taken chunk by chunk
+// from hashStart on.
+uint64_t hashBytes(std::string_view bytes, uint64_t hash = hashStart);
+
+// Whether the file is as it was last seen: the same state, or only its
+// change time moved (a change of mode, owner, links or attributes does
+// that) and its bytes, which readAll reads on demand, hash as they did.
+// A same-size rewrite whose modification time was put back (cp -p,
+// touch -r) moves the change time and the bytes.
+bool unchangedSince(const FileIdentity& was, const FileIdentity& now,
+                    const std::function<bool(std::string& bytes)>& readAll);

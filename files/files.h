@@ -128,7 +128,8 @@ std::string fileErrorMessage(FileError error);
 
 // What a file was when the editor last read or wrote it, so that a change by
 // another program can be noticed: the same file (device and inode), the same
-// size and modification time (on Windows the last write time).
+// size, modification time and change time (on Windows the last write time and
+// the change time), and a hash of the bytes read or written.
 struct FileIdentity {
     bool known = false;   // false: nothing recorded, nothing to compare with
     bool exists = false;  // the name named a file
@@ -137,11 +138,25 @@ struct FileIdentity {
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    // The inode's change time, which no program can set: it moves with
+    // every write, and with a change of mode, owner, links or attributes.
+    int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool hashed = false;  // contentHash holds the hash of all size bytes
+    uint64_t contentHash = 0;
+    // Who may read it (POSIX): its permission bits and group.
+    uint32_t mode = 0;
+    uint32_t group = 0;
 };
+// Whether two states of a file are the same as far as the recorded facts
+// tell: identity, size and times.
 bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // How a line read ended; a save ends every line with CR LF.
 enum class LineEnd : uint8_t { none, crLf, cr, lf, ctrlZ };
+
+// Where the hash of a file's bytes starts (FNV-1a, 64 bits).
+inline constexpr uint64_t hashStart = 14695981039346656037ull;
 
 // A text file read line by line: a carriage return, a line feed, or the two
 // as a pair (CR LF) end a line, so that DOS, Linux and mixed files all read
@@ -159,7 +174,8 @@ struct TextInput {
     off_t offset = 0;            // file bytes read so far
     bool regular = false;        // a regular file: a long line's length can be looked up first
     std::string error;           // first failure, as fileErrorMessage gives it
-    FileIdentity identity;       // the file as opened
+    FileIdentity identity;       // the file as opened; hashed once read to its end
+    uint64_t hash = hashStart;   // of the bytes read so far
 
     // What the last line read showed of the file, for a check of it.
     LineEnd lineEnd = LineEnd::none;  // how it ended (none: the data did)
@@ -207,7 +223,9 @@ void closeTextFile(TextInput& file);
 // temporary file is left.
 std::string saveTextFile(const std::string& path, std::string_view bytes);
 
-inline constexpr const char* fileInUse = "File is in use";
+// Where another program's lock keeps a save out, the message names it where
+// it can ("File is in use by NAME (process N)"), else it is this one.
+inline constexpr const char* fileInUse = "File is in use by another program";
 inline constexpr const char* fileChanged = "File changed on disk since it was loaded";
 
 // What a save is told and tells beyond its message.
@@ -235,31 +253,44 @@ std::vector<std::string> previousContentCopies(const std::string& path);
 std::vector<std::string> unfinishedSaves(const std::string& path);
 // Removes the temporary files of saves that ended without removing them,
 // beside the file that the name names and in the state folder: a temporary
-// file that no running save holds (locked on POSIX systems; on Windows of a
-// process that has ended), and on Windows only once the name it was to
-// take names a file. Never a copy of old bytes.
+// file that no running save holds (locked on POSIX systems, where only a
+// file of the sweeping user's own under a name of the form the editor makes
+// is one; on Windows of a process that has ended), and on Windows only once
+// the name it was to take names a file. Never a copy of old bytes.
 void removeStaleTemporaryFiles(const std::string& path);
-// The folder where copies go when the file's folder takes no new file:
-// $XDG_STATE_HOME/msnedit, by default ~/.local/state/msnedit.
+// The state folder: the one place for what the editor keeps beyond a run
+// (copies of old bytes whose file's folder takes no new file, recovery
+// files, and whatever else outlives a run). $XDG_STATE_HOME/msnedit/ when
+// that is an absolute path, else HOME/.local/state/msnedit/, HOME being the
+// passwd entry's home where the variable is unset or not absolute; on
+// Windows %LOCALAPPDATA%\msnedit\. A system path ending in its separator;
+// "" where there is none. Not made here (makeDirectoryTree makes it).
 std::string stateFolder();
 
 // Writes the bytes to a new file of this name (in the folder), created here
 // and now: never over a file that exists (fileExistsError then, whatever it
-// is), and no part of a file is left after a failure. No error on success.
+// is), and no part of a file is left after a failure; the file and its name
+// are on disk after success. It stands for the files given (as last seen):
+// it is created private and is then no more readable than any of them
+// (POSIX: their narrowest mode, their group); with none, a new file's 0666
+// less the umask. No error on success.
 FileError writeNewFile(const std::string& path, std::string_view bytes);
-FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes);
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                       const std::vector<FileIdentity>& readableAs = {});
 // A file that an abort writes, made ready in advance (the crash path may
 // only make it and write): the bytes, and the places to try in turn, each
 // a path as writeNewFile takes it, the folder to make first if it is
 // missing ("" for none) and the line for standard error once it is
 // written there. Taken as the places are given; none: nothing is written.
+// Readable as writeNewFile's new file would be, and its folder synced after.
 // POSIX only: elsewhere nothing is written.
 struct CrashFilePlace {
     std::string path;
     std::string folder;
     std::string line;
 };
-void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes);
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes,
+                  const std::vector<FileIdentity>& readableAs = {});
 // Makes the folder and those above it that are missing, private to the
 // user; true when it is there in the end (false when a file stands there).
 bool makeDirectoryTree(const std::string& folder);
@@ -267,10 +298,6 @@ bool makeDirectoryTree(const std::string& folder);
 // findDirectoryCaseBlind finds a name; true when it is, else the current one
 // stays.
 bool changeDirectory(const std::string& folder);
-// The folder where a program keeps state that outlives a run:
-// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state (on
-// Windows %LOCALAPPDATA%); "" when there is no home.
-std::string userStateDirectory();
 // The current folder as an absolute path; "" when it cannot be named.
 std::string currentDirectory();
 

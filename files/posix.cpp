@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,9 +16,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string_view>
 
@@ -335,16 +338,35 @@ FileIdentity identityOf(const struct stat& st) {
     identity.size = st.st_size;
     identity.modifiedSeconds = st.st_mtim.tv_sec;
     identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    identity.changedSeconds = st.st_ctim.tv_sec;
+    identity.changedNanoseconds = st.st_ctim.tv_nsec;
+    identity.mode = st.st_mode & 0777;
+    identity.group = st.st_gid;
     return identity;
 }
 
-// A read that an end signal may cut short; the signal then ends the program.
-ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
+// A call that may block (a read, an open), cut short by an end signal,
+// which then ends the program: also one that comes just before the call.
+template <typename Call>
+auto untilDoneOrEnded(Call call) {
     for (;;) {
-        checkInterrupt();
-        ssize_t got = positioned ? pread(fd, into, size, at) : read(fd, into, size);
-        if (got >= 0 || errno != EINTR) return got;
+        beginBlockingCall();
+        if (pendingEndSignal()) {
+            endBlockingCall();
+            checkInterrupt();
+        }
+        auto result = call();
+        int error = errno;
+        endBlockingCall();
+        if (result >= 0 || error != EINTR) {
+            errno = error;
+            return result;
+        }
     }
+}
+
+ssize_t readChunk(int fd, char* into, size_t size, off_t at, bool positioned) {
+    return untilDoneOrEnded([&] { return positioned ? pread(fd, into, size, at) : read(fd, into, size); });
 }
 
 }  // namespace
@@ -381,10 +403,7 @@ std::string openTextFile(TextInput& file, const std::string& folder, const std::
     std::string path = joinPath(folder, system);
     // An open that blocks (a file on a network, a leased file) is cut short
     // by an end signal as a read is.
-    do {
-        checkInterrupt();
-        file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (file.fd < 0 && errno == EINTR);
+    file.fd = untilDoneOrEnded([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (file.fd < 0) return fileErrorMessage(errno);
     struct stat st;
     int failure = fstat(file.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -538,16 +557,69 @@ int lockFile(int fd, bool wait) {
     }
 }
 
+// Who holds a lock that keeps the save out: "NAME (process N)", "process N",
+// or "" where the holder cannot be named (another save's lock belongs to
+// no process).
+std::string lockHolder(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK || lock.l_pid <= 0) return "";
+    std::string process = "process " + std::to_string(lock.l_pid);
+    Descriptor comm(open(("/proc/" + std::to_string(lock.l_pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    char name[64];
+    ssize_t got = comm.fd < 0 ? -1 : read(comm.fd, name, sizeof name);
+    std::string shown;
+    // Another user's program names itself: only its printable ASCII is shown.
+    for (ssize_t i = 0; i < got && name[i] != '\n'; ++i)
+        if (name[i] >= ' ' && name[i] <= '~') shown += name[i];
+    return shown.empty() ? process : shown + " (" + process + ")";
+}
+
+constexpr std::string_view temporaryPrefix = ".msnedit-", temporarySuffix = ".tmp";
+constexpr size_t randomDigits = 16;
+
+// A name that only the editor makes: ".msnedit-" and 16 hexadecimal digits
+// (or, as earlier versions named them, a process number and a serial
+// number), then ".tmp". A user's ".msnedit-notes.tmp" is none.
 bool isTemporaryName(std::string_view name) {
-    return name.size() > 13 && name.substr(0, 9) == ".msnedit-" && name.substr(name.size() - 4) == ".tmp";
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() || !name.starts_with(temporaryPrefix) ||
+        !name.ends_with(temporarySuffix))
+        return false;
+    name = name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    auto all = [](std::string_view part, const char* of) {
+        return !part.empty() && part.find_first_not_of(of) == std::string_view::npos;
+    };
+    if (name.size() == randomDigits && all(name, "0123456789abcdef")) return true;
+    size_t dash = name.find('-');
+    return dash != std::string_view::npos && all(name.substr(0, dash), "0123456789") &&
+           all(name.substr(dash + 1), "0123456789");
+}
+
+// Hexadecimal digits that nobody can foretell, so that no one can plant
+// links at the names a save will take.
+std::string randomPart() {
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != sizeof value) {
+        // Without the kernel's generator: the time and the process, mixed.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        static uint64_t serial = 0;
+        value = hashBytes(std::string_view(reinterpret_cast<const char*>(&now), sizeof now),
+                          static_cast<uint64_t>(getpid()) * 1000003u + ++serial);
+    }
+    char digits[randomDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return digits;
 }
 
 // Whether the entry was a temporary file of a save that ended without
-// removing it, and is removed now.
+// removing it (of the sweeping user's own), and is removed now.
 bool removeIfStale(int dirFd, const std::string& name) {
     if (!isTemporaryName(name)) return false;
     Descriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0) return false;
+    struct stat st;
+    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
@@ -557,9 +629,10 @@ bool removeIfStale(int dirFd, const std::string& name) {
            unlinkat(dirFd, name.c_str(), 0) == 0;
 }
 
-// Temporary files of saves that ended without removing them: a file of
-// ours that no save holds locked. A process id in the name proves nothing
-// (folders are shared between machines, and ids are reused); the lock does.
+// Temporary files of saves that ended without removing them: a file of the
+// sweeping user's own, under a name that the editor makes, that no save
+// holds locked. A process id in the name proves nothing (folders are shared
+// between machines, and ids are reused); the lock does.
 void removeStaleIn(int dirFd) {
     if (HeldListing* listing = heldListing(dirFd)) {
         auto& entries = listing->entries;
@@ -605,9 +678,8 @@ struct Temporary {
 int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Temporary& temporary) {
     // A short hidden name, so that a target name at the length limit still
     // leaves room and the directory search never lists it.
-    static unsigned serial = 0;
     for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        std::string name = ".msnedit-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        std::string name = std::string(temporaryPrefix) + randomPart() + std::string(temporarySuffix);
         temporary.path = dirPath + name;
         noteTemporaryFile(&temporary.path);
         temporary.file.reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -628,6 +700,10 @@ int createTemporary(int dirFd, const std::string& dirPath, mode_t mode, Temporar
     }
     return EEXIST;
 }
+
+// A mode whose group part is the others' part: for a file that cannot have
+// the group it stands for, so that no member of its own group gains by it.
+mode_t readableByOthersOnly(mode_t mode) { return (mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3); }
 
 mode_t currentUmask() {
     mode_t mask = umask(022);
@@ -751,6 +827,27 @@ int renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
     return renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
 }
 
+// The file as saved, its bytes' hash with it.
+void noteSaved(int fd, std::string_view bytes, SaveRecord& record) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    record.identity = identityOf(st);
+    record.identity.hashed = st.st_size == static_cast<off_t>(bytes.size());
+    record.identity.contentHash = hashBytes(bytes);
+}
+
+// All of a file's bytes, read from its start.
+bool readWhole(int fd, std::string& bytes) {
+    bytes.clear();
+    for (char chunk[65536];;) {
+        ssize_t got = pread(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+}
+
 // The bytes go to a new private file beside the target, which takes the old
 // one's owner, group, attributes and mode and then its place by a rename,
 // once it is complete and on disk. 0 or the error; EPERM, EACCES, EXDEV,
@@ -779,8 +876,7 @@ int saveByRename(Target& target, std::string_view bytes, SaveRecord& record) {
     if (error) return error;
     temporary.renamed();
     syncFolder(target.folder.fd);
-    struct stat st;
-    if (fstat(fd, &st) == 0) record.identity = identityOf(st);
+    noteSaved(fd, bytes, record);
     return closeFile(temporary.file, synced);
 }
 
@@ -788,22 +884,28 @@ int saveByRename(Target& target, std::string_view bytes, SaveRecord& record) {
 // tells whose they are, in the folder: its path in copy. First written as a
 // temporary file, so that a copy cut short is never taken for one.
 int writeCopy(int dirFd, const std::string& dirPath, const struct stat& of, const std::string& old, std::string& copy) {
-    static unsigned serial = 0;
     Temporary temporary;
     int error = createTemporary(dirFd, dirPath, 0600, temporary);
     if (error) return error;
     bool synced = false;
     error = writeAll(temporary.file.fd, old, 0);
+    // As readable as the file was, never more: its group (or, where the
+    // saver cannot give it, no group but the others' part), its mode.
+    if (!error) {
+        mode_t mode = of.st_mode & 0777;
+        if (fchown(temporary.file.fd, static_cast<uid_t>(-1), of.st_gid) != 0) mode = readableByOthersOnly(mode);
+        if (fchmod(temporary.file.fd, mode) != 0) error = errno;
+    }
     if (!error) error = syncFile(temporary.file.fd, synced);
     if (error) return error;
-    // Never over a copy that a killed save left under the same name (its
-    // process number may come again): the next number instead.
+    // Never over a copy that a killed save left under the same name, nor
+    // at a name a neighbour could foretell: another name instead.
     std::string copyName;
     error = startAgain;
     for (int attempt = 0; error == startAgain; ++attempt) {
         if (attempt == temporaryAttempts) return EEXIST;
-        copyName = ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" +
-                   std::to_string(getpid()) + "-" + std::to_string(serial++) + ".old";
+        copyName =
+            ".msnedit-" + std::to_string(of.st_dev) + "-" + std::to_string(of.st_ino) + "-" + randomPart() + ".old";
         error = renameNoReplace(dirFd, temporary.name, copyName);
     }
     if (error) return error;
@@ -873,13 +975,7 @@ int restore(int fd, const std::string& old, const struct stat& st) {
 int saveInPlace(Target& target, std::string_view bytes, SaveRecord& record) {
     int fd = target.file.fd;
     std::string old;
-    for (char chunk[65536];;) {
-        ssize_t got = pread(fd, chunk, sizeof chunk, static_cast<off_t>(old.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        old.append(chunk, static_cast<size_t>(got));
-    }
+    if (!readWhole(fd, old)) return errno;
     Copy copy;
     int error = makeCopy(target, old, copy);
     if (error) return error;
@@ -896,19 +992,19 @@ int saveInPlace(Target& target, std::string_view bytes, SaveRecord& record) {
         return error;
     }
     removeCopy(copy);
-    struct stat st;
-    if (fstat(fd, &st) == 0) record.identity = identityOf(st);
+    noteSaved(fd, bytes, record);
     return closeFile(target.file, synced);
 }
 
 // One try at the save: startAgain when the name turned out to name another
 // file than the one locked.
-int saveOnce(const std::string& path, std::string_view bytes, SaveRecord& record) {
+int saveOnce(const std::string& path, std::string_view bytes, SaveRecord& record, std::string& holder) {
     Target target;
     int error = openTarget(path, target);
     if (error) return error;
     if (target.file.fd >= 0) {
         error = lockFile(target.file.fd, true);
+        if (error == inUse) holder = lockHolder(target.file.fd);
         if (error) return error;
         // Another save may have renamed its file over the name meanwhile.
         if (!namesFile(target.folder.fd, target.name, target.file.fd)) return startAgain;
@@ -916,7 +1012,8 @@ int saveOnce(const std::string& path, std::string_view bytes, SaveRecord& record
     }
     if (record.identity.known) {
         FileIdentity now = target.file.fd >= 0 && !target.made ? identityOf(target.st) : noFile();
-        if (!sameIdentity(now, record.identity)) {
+        int fd = target.file.fd;
+        if (!unchangedSince(record.identity, now, [fd](std::string& bytes) { return readWhole(fd, bytes); })) {
             if (target.made) unlinkat(target.folder.fd, target.name.c_str(), 0);
             record.identity = now;
             return changed;
@@ -980,10 +1077,11 @@ std::string saveTextFile(const std::string& name, std::string_view bytes, SaveRe
     std::string message = resolveTarget(path, target);
     if (!message.empty()) return message;
     for (int attempt = 0; attempt < saveAttempts; ++attempt) {
-        int result = saveOnce(target, bytes, record);
+        std::string holder;
+        int result = saveOnce(target, bytes, record, holder);
         if (result == startAgain) continue;
         if (result == 0) return "";
-        if (result == inUse) return fileInUse;
+        if (result == inUse) return holder.empty() ? fileInUse : "File is in use by " + holder;
         if (result == changed) return fileChanged;
         return fileErrorMessage(result);
     }
@@ -1049,17 +1147,64 @@ void removeStaleTemporaryFiles(const std::string& name) {
 
 FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+namespace {
+
+// Who may read a new file that stands for others: no one who may not read
+// each of them. The narrowest of their modes, their group where they share
+// one and it can be given (else the group has what others have); with none,
+// a new file's mode.
+struct Readers {
+    mode_t mode = 0;
+    bool giveGroup = false;
+    gid_t group = 0;
+};
+
+Readers readersOf(const std::vector<FileIdentity>& files) {
+    Readers readers;
+    bool any = false, oneGroup = true;
+    mode_t mode = 0777;
+    for (const FileIdentity& of : files) {
+        if (!of.known || !of.exists) continue;
+        if (any && of.group != readers.group) oneGroup = false;
+        readers.group = of.group;
+        mode &= of.mode;
+        any = true;
+    }
+    readers.mode = !any ? 0666 & ~currentUmask() : oneGroup ? mode : readableByOthersOnly(mode);
+    readers.giveGroup = any && oneGroup;
+    return readers;
+}
+
+// Gives the file created private its readers; async-signal-safe.
+int giveReaders(int fd, const Readers& readers) {
+    mode_t mode = readers.mode;
+    if (readers.giveGroup && fchown(fd, static_cast<uid_t>(-1), readers.group) != 0) mode = readableByOthersOnly(mode);
+    return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                       const std::vector<FileIdentity>& readableAs) {
     std::string path;
     if (!systemName(name, path)) return EILSEQ;
     if (!path.empty() && path[0] != '/') path = joinPath(folder, path);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    Readers readers = readersOf(readableAs);
+    // Private from its creation, until its readers are given.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return errno;
     int error = writeAll(fd, bytes, 0);
+    if (!error) error = giveReaders(fd, readers);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (error) unlink(path.c_str());
-    return error;
+    if (error) {
+        unlink(path.c_str());
+        return error;
+    }
+    // Its name on disk too, as a save's.
+    Descriptor dir(openFolder(directoryOf(path)));
+    if (dir.fd >= 0) syncFolder(dir.fd);
+    return 0;
 }
 
 namespace {
@@ -1068,7 +1213,9 @@ namespace {
 // one being made; the index says which is ready (-1: none).
 struct CrashFile {
     std::vector<CrashFilePlace> places;
+    std::vector<std::string> folders;  // where each place's name is, to sync
     std::string bytes;
+    Readers readers;
 };
 CrashFile crashFiles[2];
 std::atomic<int> crashFileReady{-1};
@@ -1093,11 +1240,17 @@ void writeCrashFile() {
         if (!place.folder.empty()) mkdir(place.folder.c_str(), 0700);
         int fd = open(place.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
-        bool written = writeWhole(fd, file.bytes.data(), file.bytes.size()) && fsync(fd) == 0;
+        bool written = writeWhole(fd, file.bytes.data(), file.bytes.size()) && giveReaders(fd, file.readers) == 0 &&
+                       fsync(fd) == 0;
         if (close(fd) != 0) written = false;
         if (!written) {
             unlink(place.path.c_str());
             continue;
+        }
+        int folder = openFolder(file.folders[static_cast<size_t>(&place - file.places.data())]);
+        if (folder >= 0) {
+            syncFolder(folder);
+            close(folder);
         }
         writeWhole(STDERR_FILENO, place.line.data(), place.line.size());
         return;
@@ -1106,7 +1259,8 @@ void writeCrashFile() {
 
 }  // namespace
 
-void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes) {
+void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& bytes,
+                  const std::vector<FileIdentity>& readableAs) {
     int ready = crashFileReady.load();
     if (places.empty()) {
         crashFileReady.store(-1);
@@ -1114,7 +1268,10 @@ void setCrashFile(const std::vector<CrashFilePlace>& places, const std::string& 
     }
     CrashFile& next = crashFiles[ready == 0 ? 1 : 0];
     next.places = places;
+    next.folders.clear();
+    for (const CrashFilePlace& place : places) next.folders.push_back(directoryOf(place.path));
     next.bytes = bytes;
+    next.readers = readersOf(readableAs);
     crashFileReady.store(ready == 0 ? 1 : 0);
     setAbortWork(writeCrashFile);
 }
@@ -1133,14 +1290,6 @@ bool makeDirectoryTree(const std::string& path) {
 bool changeDirectory(const std::string& folder) {
     std::string found = directoryCaseBlind(folder);
     return !found.empty() && chdir(found.c_str()) == 0;
-}
-
-std::string userStateDirectory() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return state;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return "";
-    return std::string(home) + "/.local/state";
 }
 
 std::string currentDirectory() {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "files/common.h"
+
 namespace {
 
 constexpr char ctrlZ = 26;
@@ -18,13 +20,15 @@ constexpr std::array<bool, 256> runEnders = [] {
 
 bool endsRun(char byte) { return runEnders[static_cast<unsigned char>(byte)]; }
 
-// Nothing after Ctrl-Z is read, however much follows; whether anything does
-// is known from the buffer, or from a regular file's size.
-void endAtCtrlZ(TextInput& file) {
-    file.bytesAfterCtrlZ =
-        file.position + 1 < file.filled || (file.regular && file.offset < static_cast<off_t>(file.identity.size));
-    file.ended = true;
-    file.position = file.filled;
+// The file's bytes, all of them as read, hashed: a later save then tells a
+// change of the bytes from one of the file's mode or owner alone.
+void hashChunk(TextInput& file, long long got) {
+    if (got > 0) {
+        file.hash = hashBytes(std::string_view(file.chunk.data(), static_cast<size_t>(got)), file.hash);
+    } else if (got == 0 && file.identity.exists && file.offset == file.identity.size) {
+        file.identity.hashed = true;
+        file.identity.contentHash = file.hash;
+    }
 }
 
 // Makes sure an unread byte waits in the buffer, unless the data is done.
@@ -32,6 +36,7 @@ bool fillBuffer(TextInput& file) {
     while (file.position >= file.filled) {
         if (file.ended) return false;
         long long got = file.chunk.empty() ? 0 : readNextChunk(file);
+        hashChunk(file, got);
         if (got <= 0) {
             file.ended = true;
             return false;
@@ -42,6 +47,25 @@ bool fillBuffer(TextInput& file) {
         file.filled = static_cast<size_t>(got);
     }
     return true;
+}
+
+// Nothing after Ctrl-Z is read as text, however much follows; a regular
+// file's rest is still read, for its hash.
+void endAtCtrlZ(TextInput& file) {
+    // Whether anything follows is known from the buffer, or from a regular
+    // file's size.
+    file.bytesAfterCtrlZ =
+        file.position + 1 < file.filled || (file.regular && file.offset < static_cast<off_t>(file.identity.size));
+    file.ended = true;
+    file.position = file.filled;
+    if (!file.regular || file.chunk.empty()) return;
+    for (;;) {
+        long long got = readNextChunk(file);
+        hashChunk(file, got);
+        if (got <= 0) break;
+        file.offset += got;
+    }
+    file.filled = file.position = 0;
 }
 
 // The next byte that counts (NULs are dropped), left unread; false at the end.

@@ -399,7 +399,26 @@ FileIdentity identityOf(HANDLE handle) {
         static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
     identity.modifiedSeconds = static_cast<int64_t>(ticks / 10000000);
     identity.modifiedNanoseconds = static_cast<long>(ticks % 10000000 * 100);
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        uint64_t change = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+        identity.changedSeconds = static_cast<int64_t>(change / 10000000);
+        identity.changedNanoseconds = static_cast<long>(change % 10000000 * 100);
+    }
     return identity;
+}
+
+// All of a file's bytes, read from its start.
+bool readWhole(HANDLE handle, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return false;
+    for (char chunk[65536];;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, got);
+    }
 }
 
 // The file that a full path names as it is now: not there (known, not
@@ -792,7 +811,9 @@ DWORD openForSave(const std::wstring& target, SaveRecord& record, HANDLE& handle
         FileIdentity mine = identityOf(handle), named = identityOfPath(target);
         if (!named.exists || named.device != mine.device || named.inode != mine.inode) {
             error = startAgain;
-        } else if (record.identity.known && !sameIdentity(mine, record.identity)) {
+        } else if (record.identity.known && !unchangedSince(record.identity, mine, [handle](std::string& bytes) {
+                       return readWhole(handle, bytes);
+                   })) {
             record.identity = mine;
             error = changedOnDisk;
         }
@@ -909,6 +930,8 @@ std::string saveTextFile(const std::string& path, std::string_view bytes, SaveRe
     if (error == startAgain || error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return fileInUse;
     if (error) return fileErrorMessage(error);
     record.identity = identityOfPath(full);
+    record.identity.hashed = record.identity.size == static_cast<int64_t>(bytes.size());
+    record.identity.contentHash = hashBytes(bytes);
     return "";
 }
 
@@ -1042,16 +1065,21 @@ void removeStaleTemporaryFiles(const std::string& path) {
     if (!state.empty()) removeStaleIn(state);
 }
 
+// The user's local application data: what outlives a run and roams nowhere.
 std::string stateFolder() {
-    std::string local = userStateDirectory();
-    return local.empty() ? "" : local + "\\msnedit\\";
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    std::string folder = local && local[0] ? systemFolder(local) : "";
+    return folder.empty() ? "" : folder + "\\msnedit\\";
 }
 
 // ---- New files and directories ------------------------------------------------
 
 FileError writeNewFile(const std::string& path, std::string_view bytes) { return writeNewFile("", path, bytes); }
 
-FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes) {
+// A new file inherits its folder's access rules, which are what Windows has
+// instead of modes.
+FileError writeNewFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                       const std::vector<FileIdentity>&) {
     std::wstring wide, dir;
     if (!goodPath(name) || !toWide(name, wide) || !wideFolder(folder, dir)) return ERROR_INVALID_NAME;
     if (!dir.empty() && !pathIsAbsolute(name))
@@ -1088,12 +1116,6 @@ bool changeDirectory(const std::string& folder) {
     return SetCurrentDirectoryW(wide.c_str());
 }
 
-// The user's local application data: what outlives a run and roams nowhere.
-std::string userStateDirectory() {
-    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    return local ? systemFolder(local) : "";
-}
-
 std::string currentDirectory() {
     DWORD size = GetCurrentDirectoryW(0, nullptr);
     if (size == 0) return "";
@@ -1104,7 +1126,7 @@ std::string currentDirectory() {
 }
 
 // An abort on Windows writes nothing: its crash path is left as it is.
-void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&) {}
+void setCrashFile(const std::vector<CrashFilePlace>&, const std::string&, const std::vector<FileIdentity>&) {}
 
 namespace {
 

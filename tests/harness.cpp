@@ -96,6 +96,16 @@ std::string ScratchDir::read(const std::string& name) const {
     return all.str();
 }
 
+FileIdentity loadedIdentity(const std::string& path) {
+    TextInput file;
+    if (!openTextFile(file, path).empty()) return FileIdentity{};
+    std::string line;
+    while (readTextLine(file, line)) {
+    }
+    closeTextFile(file);
+    return file.identity;
+}
+
 #ifndef _WIN32
 std::string inChildProcess(const std::function<std::string()>& work) {
     int pipeFds[2];

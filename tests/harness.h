@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/headless/headless.h"
+#include "files/files.h"
 
 // A fresh editor: state as loaded, a blank display, an empty script.
 void resetEditor();
@@ -15,6 +16,10 @@ int runEditor(const std::string& commandLine = "");
 std::string screenRow(int row);
 // Row text from a column on, for the given number of cells.
 std::string screenText(int row, int col, int length);
+
+// The file as a load leaves it known: opened and read to its end (nothing
+// known where it cannot be opened).
+FileIdentity loadedIdentity(const std::string& path);
 
 // A scratch directory that is the current directory while it lives.
 class ScratchDir {

@@ -277,11 +277,11 @@ const LayerCase layerCases[] = {
          return check(changed && currentDirectory() == fs::canonical(dir.path()).string() + "/" + cyrillic,
                       "now in " + currentDirectory());
      }},
-    {"UserStateDirectory",
+    {"StateFolder",
      [](const ScratchDir& dir) {
          std::string state = dir.path() + "/" + cyrillic;
          setenv("XDG_STATE_HOME", state.c_str(), 1);
-         bool same = userStateDirectory() == state && stateFolder() == state + "/msnedit/";
+         bool same = stateFolder() == state + "/msnedit/";
          unsetenv("XDG_STATE_HOME");
          return check(same, "not as the system spells it");
      }},

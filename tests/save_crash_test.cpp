@@ -195,6 +195,12 @@ TEST_P(SaveCrash, KilledAtEveryCall) {
             EXPECT_EQ(row.way, Way::inPlace) << "a rename save left a mixed file";
             ASSERT_EQ(left.size(), 1u) << "the file is mixed and no copy holds the old content";
             EXPECT_EQ(contents(left[0]), oldBytes());
+            // As readable as the file, to those who could read the file.
+            struct stat file, copy;
+            ASSERT_EQ(stat("m.msn", &file), 0);
+            ASSERT_EQ(stat(left[0].c_str(), &copy), 0);
+            EXPECT_EQ(copy.st_mode & 0777, file.st_mode & 0777);
+            EXPECT_EQ(copy.st_gid, file.st_gid);
             EXPECT_EQ(previousContentCopies("m.msn"),
                       (std::vector<std::string>{fs::absolute(left[0]).lexically_normal().string()}));
         }

@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/files.h"
@@ -305,6 +307,46 @@ TEST(SaveNeighbours, Table) {
              close(fd);
              EXPECT_EQ(contents("locked.msn"), old);
              EXPECT_EQ(as(users, b, [] { return saveTextFile("locked.msn", fresh); }), "");
+         }},
+        {"the copy of another user's group file is as readable as the file, to its group",
+         [&](const std::string&) {
+             fs::create_directories("group");
+             own("group", 0, users.shared, 0775);
+             put("group/m.msn", old);
+             own("group/m.msn", users.uid[b], users.shared, 0660);
+             // Watched as each copy takes its name, before the save removes it.
+             int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+             ASSERT_GE(inotify_add_watch(watch, "group", IN_MOVED_TO), 0);
+             std::vector<struct stat> seen;
+             std::atomic<bool> done{false};
+             std::thread watcher([&] {
+                 while (!done) {
+                     pollfd ready{watch, POLLIN, 0};
+                     if (poll(&ready, 1, 50) <= 0) continue;
+                     alignas(inotify_event) char buffer[4096];
+                     ssize_t n = read(watch, buffer, sizeof buffer);
+                     for (ssize_t at = 0; at < n;) {
+                         auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+                         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                         std::string name = event->name;
+                         struct stat st;
+                         if (name.size() > 4 && name.substr(name.size() - 4) == ".old" &&
+                             lstat(("group/" + name).c_str(), &st) == 0)
+                             seen.push_back(st);
+                     }
+                 }
+             });
+             const std::string big(4'000'000, 'x');  // long enough a write for the copy to be seen
+             for (int i = 0; i < 5; ++i)
+                 EXPECT_EQ(as(users, a, [&] { return saveTextFile("group/m.msn", i % 2 ? fresh : big); }), "");
+             done = true;
+             watcher.join();
+             close(watch);
+             ASSERT_FALSE(seen.empty()) << "no copy was seen";
+             for (const struct stat& st : seen) {
+                 EXPECT_EQ(st.st_mode & 07777, 0660u);
+                 EXPECT_EQ(st.st_gid, users.shared);
+             }
          }},
         {"ACL and extended attributes are kept",
          [&](const std::string&) {

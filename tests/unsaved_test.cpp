@@ -1,7 +1,9 @@
 // The unsaved-changes mark after each command; what the window's close and a
 // dropped file do with it; and the recovery file an end against the user's
 // will leaves.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -551,4 +553,109 @@ TEST(Recovery, QKeepsTheLastFiveOfEachMission) {
     EXPECT_NE(documentNote().find("holds unsaved changes of an earlier run; delete it once you have what it holds"),
               std::string::npos);
     unsetenv("XDG_STATE_HOME");
+}
+
+namespace {
+
+struct ReadableCase {
+    const char* name;
+    mode_t missionMode;   // 0: no mission file, a new mission
+    bool ownGroup;        // the mission in a group of its own (root only)
+    bool folderWritable;  // else the recovery goes to the state folder
+    mode_t expected;
+};
+
+void PrintTo(const ReadableCase& c, std::ostream* out) { *out << c.name; }
+
+class RecoveryReadable : public ::testing::TestWithParam<ReadableCase> {
+   protected:
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+};
+
+}  // namespace
+
+// A recovery file is no more readable than the mission it holds: its mode
+// and group, or a new file's where there was none, beside it or in the state
+// folder.
+TEST_P(RecoveryReadable, AsTheMission) {
+    const ReadableCase& c = GetParam();
+    if (c.ownGroup && geteuid() != 0) GTEST_SKIP() << "needs root to give a file another group";
+    ScratchDir dir;
+    std::filesystem::create_directory("m");
+    std::string state = dir.path() + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const gid_t group = c.ownGroup ? 12345 : getegid();
+    if (c.missionMode) {
+        dir.write("m/Demo.msn", demo);
+        ASSERT_EQ(chmod("m/Demo.msn", c.missionMode), 0);
+        ASSERT_EQ(chown("m/Demo.msn", static_cast<uid_t>(-1), group), 0);
+    }
+    std::string folder = dir.path() + "/m";
+    if (!c.folderWritable && !makeReadOnly(folder)) GTEST_SKIP() << "cannot make a read-only folder";
+    mode_t mask = umask(027);
+    resetEditor();
+    headlessKey("T");
+    headlessEnd(143);
+    EXPECT_EQ(runEditor("m/demo"), 143);
+    std::string lines = finishEditor(143);
+    umask(mask);
+    if (!c.folderWritable) undoReadOnly(folder);
+    // Spelt as the mission is on disk, or as typed where there is none.
+    std::string name = c.missionMode ? "Demo.save.msn" : "DEMO.save.msn";
+    std::string path = c.folderWritable ? folder + "/" + name : state + "/msnedit/" + name;
+    EXPECT_NE(lines.find("unsaved changes written to " + path), std::string::npos) << lines;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_gid, group);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecoveryReadable,
+                         ::testing::Values(ReadableCase{"Private", 0600, false, true, 0600},
+                                           ReadableCase{"GroupReadable", 0640, true, true, 0640},
+                                           ReadableCase{"ReadableByAll", 0644, false, true, 0644},
+                                           ReadableCase{"NewMissionTakesTheUmask", 0, false, true, 0640},
+                                           ReadableCase{"PrivateInTheStateFolder", 0600, false, false, 0600},
+                                           ReadableCase{"GroupReadableInTheStateFolder", 0640, true, false, 0640}),
+                         [](const ::testing::TestParamInfo<ReadableCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// With HOME unset, recovery files go where copies go: the state folder
+// under the passwd entry's home. Saved as a user of the test's own, whose
+// home is in the scratch directory.
+TEST(Recovery, WithoutHomeTheUsersStateFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a user";
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string home = dir.path() + "/home", user = "msneditr" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("useradd -M -N -d " + home + " " + user + " >/dev/null 2>&1").c_str()), 0);
+    const passwd* entry = getpwnam(user.c_str());
+    ASSERT_NE(entry, nullptr);
+    uid_t uid = entry->pw_uid;
+    gid_t gid = entry->pw_gid;
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), uid, gid), 0);
+    dir.write("Demo.msn", demo);  // in a folder the user may not write
+    auto asUser = [&](int status) {
+        return inChildProcess([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return std::string("not the user");
+            unsetenv("HOME");
+            unsetenv("XDG_STATE_HOME");
+            resetEditor();
+            if (status) {
+                headlessKey("T");
+                headlessEnd(status);
+            }
+            runEditor("demo");
+            return finishEditor(status ? status : scriptEnded);
+        });
+    };
+    std::string path = home + "/.local/state/msnedit/Demo.save.msn";
+    std::string first = asUser(143), second = asUser(0);
+    std::system(("userdel " + user + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(first, "msnedit: unsaved changes written to " + path + "\n");
+    EXPECT_NE(second.find("msnedit: " + path + " holds unsaved changes of an earlier run"), std::string::npos)
+        << second;
+    EXPECT_TRUE(std::filesystem::exists(path));
 }

@@ -2,8 +2,8 @@
 # pane killed: its pty closes, with SIGHUP or, under nohup, without), SIGHUP,
 # SIGTERM, Ctrl+C and an abort with unsaved changes write Mine.save.msn
 # (spelt as the mission is on disk) beside the mission (or Mine.save.1.msn,
-# never over an earlier one), leave the mission
-# file as it was, name the file on stderr and end with 128 + N; then
+# never over an earlier one) with the mission's mode, leave the mission file
+# as it was, name the file on stderr and end with 128 + N; then
 # `msnedit mine.save` shows the same lists. Without changes nothing is written.
 source "$(dirname "$0")/lib.sh"
 
@@ -20,6 +20,8 @@ SCRIPT
 
 touch Castle.rdl cave.RDL
 printf 'name = Mine\r\ntype = normal\r\nnum_levels = 1\r\nCastle.rdl\r\n' > Mine.msn
+# Narrower than a new file: the recovery file is to be no more readable.
+chmod 640 Mine.msn
 cp Mine.msn Mine.before
 
 # begin PREFIX: the editor on Mine, with cave placed into slot 2 and as
@@ -70,6 +72,7 @@ way() {
     esac
     gone "$pid"
     [ -s "$recovery" ] || fail "$2: no $recovery: $(ls)"
+    [ "$(stat -c %a "$recovery")" = 640 ] || fail "$2: $recovery has mode $(stat -c %a "$recovery"), not the mission's"
     cmp -s Mine.msn Mine.before || fail "$2: the mission file changed"
     grep -qF "msnedit: unsaved changes written to $scratch/$recovery" stderr.txt ||
         fail "$2: stderr: $(cat stderr.txt)"

@@ -103,7 +103,7 @@ TEST_P(WindowsFolder, RecoveredInTheStateFolder) {
     fs::path local = fs::path(dir.path()) / folder.name / "AppData";
     fs::create_directories(local);
     _wputenv_s(L"LOCALAPPDATA", local.c_str());
-    EXPECT_EQ(userStateDirectory(), utf8(local));
+    EXPECT_EQ(stateFolder(), utf8(local) + "\\msnedit\\");
     resetEditor();
     headlessKey("f");
     headlessKeys("nowhere\\caf\x82\r");
