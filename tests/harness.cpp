@@ -27,6 +27,24 @@ namespace {
 // File names as their bytes, whatever the caller's locale: a test of names
 // converted chooses its own.
 [[maybe_unused]] const bool namesAsBytes = (setNameLocale("C"), true);
+
+// What the editor keeps in the user's home (the state folder of kept and
+// recovery files) goes to a home of the tests' own, removed at the end, and
+// never into the home of whoever runs them.
+struct TestHome {
+    std::string path;
+    TestHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "msnedit-home-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        path = pattern;
+        setenv("HOME", path.c_str(), 1);
+        setenv("XDG_STATE_HOME", (path + "/.local/state").c_str(), 1);
+    }
+    ~TestHome() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+} testHome;
 }  // namespace
 #endif
 

@@ -12,6 +12,10 @@ new_server() {
 }
 new_server
 scratch=$(mktemp -d)
+# The state folder (kept and recovery files) of the tests' own, never the
+# caller's; a test that looks at one sets its own.
+test_state=$(mktemp -d)
+export XDG_STATE_HOME="$test_state"
 cd "$scratch"
 
 tm() { tmux -L "$socket" "$@"; }
@@ -20,7 +24,7 @@ cleanup() {
     local server
     for server in "${servers[@]}"; do tmux -L "$server" kill-server 2>/dev/null || true; done
     cd /
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$test_state"
 }
 trap cleanup EXIT
 
