@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,9 +74,15 @@ std::vector<Finding> parse(const std::string& output) {
 
 // Runs the check; its output and exit status.
 std::string check(const std::vector<std::string>& paths, bool strict, int& status) {
-    std::FILE* out = std::tmpfile();
+    // A name of its own: tmpfile() under wine takes names that tests running
+    // side by side share.
+    static int serial = 0;
+    std::filesystem::path name =
+        std::filesystem::temp_directory_path() /
+        ("msnedit-check-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++serial) + ".out");
+    std::FILE* out = std::fopen(name.string().c_str(), "w+b");
     if (!out) {
-        ADD_FAILURE() << "no temporary file";
+        ADD_FAILURE() << "no temporary file " << name.string();
         return "";
     }
     status = checkMissions(paths, strict, out);
@@ -83,6 +90,8 @@ std::string check(const std::vector<std::string>& paths, bool strict, int& statu
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
     std::fclose(out);
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
     return text;
 }
 
