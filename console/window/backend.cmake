@@ -13,7 +13,10 @@ if(WIN32)
   target_sources(msnedit_window PRIVATE console/window/session_windows.cpp console/window/file_dialog_windows.cpp)
   target_link_libraries(msnedit_window PUBLIC ole32 shell32 uuid)
 else()
-  target_sources(msnedit_window PRIVATE console/window/session_posix.cpp console/window/file_dialog_posix.cpp)
+  target_sources(msnedit_window PRIVATE console/window/session_posix.cpp console/window/file_dialog_posix.cpp
+                                        console/window/file_dialog_portal.cpp)
+  # The desktop portal's dialogs, over the session bus.
+  target_link_libraries(msnedit_window PUBLIC PkgConfig::DBUS)
 endif()
 # On X, whether a window manager is there: without one, full screen is the
 # window's own doing.

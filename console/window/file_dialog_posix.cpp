@@ -1,7 +1,7 @@
-// The file dialogs on Linux and the like: the desktop's dialog program, run
-// as a child process whose output a thread of ours reads, so that the
-// window's loop never waits for it. kdialog first on KDE, else zenity, else
-// kdialog.
+// The file dialogs on Linux and the like, waited for on a thread of ours so
+// that the window's loop never waits: the desktop portal's where one
+// answers; else the desktop's dialog program, run as a child process whose
+// output the thread reads: kdialog first on KDE, else zenity, else kdialog.
 #include <SDL_syswm.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -21,6 +21,7 @@
 
 #include "console/process.h"
 #include "console/window/file_dialog.h"
+#include "console/window/file_dialog_portal.h"
 
 extern char** environ;
 
@@ -28,7 +29,9 @@ namespace {
 
 const char* const dialogTitles[] = {"Open mission", "Save mission as"};
 
-std::mutex dialogLock;  // guards what the reading thread hands over
+std::mutex dialogLock;  // guards what the waiting thread hands over
+bool showing = false;   // from the start to the answer
+bool ending = false;    // the window goes
 pid_t child = -1;       // the dialog program while it runs
 
 // The program's path on PATH; "" when it is not there.
@@ -50,17 +53,25 @@ bool onKde() {
     return desktop && std::strstr(desktop, "KDE");
 }
 
-// The X window the dialog is to stay above; "" where there is none.
-std::string ownerId(SDL_Window* owner) {
+// The X window the dialog is to stay above; 0 where there is none.
+unsigned long ownerId(SDL_Window* owner) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (owner && SDL_GetWindowWMInfo(owner, &info) && info.subsystem == SDL_SYSWM_X11)
-        return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+        return static_cast<unsigned long>(info.info.x11.window);
 #else
     (void)owner;
 #endif
-    return "";
+    return 0;
+}
+
+// Whether a session bus may be there to carry the portal's dialog.
+bool sessionBusNamed() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
 std::vector<std::string> zenityWords(const std::string& program, FileDialogKind kind, const std::string& start,
@@ -91,77 +102,16 @@ std::vector<std::string> kdialogWords(const std::string& program, FileDialogKind
     return words;
 }
 
-struct Reading {
-    int fd;
-    pid_t pid;
-    FileDialogKind kind;
-    std::string program;
-    Uint32 doneEvent;
-};
-
-// The dialog's output up to its end, then its status: the chosen path is
-// its one line.
-void* readAnswer(void* argument) {
-    Reading* reading = static_cast<Reading*>(argument);
-    std::string out;
-    char bytes[4096];
-    for (;;) {
-        ssize_t got = read(reading->fd, bytes, sizeof bytes);
-        if (got > 0) {
-            out.append(bytes, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(reading->fd);
-    int status = 0;
-    while (waitpid(reading->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    // 0 is a choice, 1 a cancel; anything else went wrong.
-    bool chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!chosen && !(WIFEXITED(status) && WEXITSTATUS(status) == 1) && !(WIFSIGNALED(status)))
-        std::fprintf(stderr, "msnedit: the file dialog (%s) failed with status %d\n", reading->program.c_str(),
-                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    {
-        std::lock_guard<std::mutex> guard(dialogLock);
-        child = -1;
-    }
-    fileDialogAnswer(reading->kind, chosen && out.find('\n') == std::string::npos ? out : "", reading->doneEvent);
-    delete reading;
-    return nullptr;
-}
-
-}  // namespace
-
-bool fileDialogStart(FileDialogKind kind, SDL_Window* owner, const std::string& suggestedName, Uint32 doneEvent,
-                     std::string& why) {
-    why.clear();
-    {
-        std::lock_guard<std::mutex> guard(dialogLock);
-        if (child >= 0) return false;
-    }
-    std::string zenity = onPath("zenity"), kdialog = onPath("kdialog");
-    bool useKdialog = !kdialog.empty() && (zenity.empty() || onKde());
-    if (zenity.empty() && kdialog.empty()) {
-        why = "no file dialog here (neither zenity nor kdialog is installed)";
-        return false;
-    }
-    char here[PATH_MAX];
-    std::string start = getcwd(here, sizeof here) ? here : ".";
-    if (start.back() != '/') start += '/';
-    if (kind == FileDialogKind::saveAs) start += suggestedName;
-    std::string parent = ownerId(owner);
-    std::vector<std::string> words =
-        useKdialog ? kdialogWords(kdialog, kind, start, parent) : zenityWords(zenity, kind, start, parent);
+// The program started with its output on a pipe: its pid and the pipe's
+// end to read; -1 and why when it cannot start.
+pid_t startProgram(std::vector<std::string> words, int& fd, std::string& why) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         why = std::string("cannot start the file dialog: ") + std::strerror(errno);
-        return false;
+        return -1;
     }
     // Its own signals as a program started afresh has them: none held, none
     // ignored (the window ignores SIGPIPE).
@@ -188,27 +138,116 @@ bool fileDialogStart(FileDialogKind kind, SDL_Window* owner, const std::string& 
     if (error != 0) {
         close(out[0]);
         why = "cannot start the file dialog " + words[0] + ": " + std::strerror(error);
-        return false;
+        return -1;
+    }
+    fd = out[0];
+    return pid;
+}
+
+// The program's output up to its end, then its status: the chosen path is
+// its one line.
+std::string programAnswer(int fd, pid_t pid, const std::string& program) {
+    std::string out;
+    char bytes[4096];
+    for (;;) {
+        ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got > 0) {
+            out.append(bytes, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    // 0 is a choice, 1 a cancel; anything else went wrong.
+    bool chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!chosen && !(WIFEXITED(status) && WEXITSTATUS(status) == 1) && !(WIFSIGNALED(status)))
+        std::fprintf(stderr, "msnedit: the file dialog (%s) failed with status %d\n", program.c_str(),
+                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return chosen && out.find('\n') == std::string::npos ? out : "";
+}
+
+struct Showing {
+    FileDialogKind kind;
+    unsigned long owner;
+    std::string folder, name;
+    bool portal;                     // a session bus may be there
+    std::vector<std::string> words;  // the program's, if one is installed
+    Uint32 doneEvent;
+};
+
+void* showDialog(void* argument) {
+    Showing* asked = static_cast<Showing*>(argument);
+    std::string path, why;
+    char parent[32] = "";
+    if (asked->owner) std::snprintf(parent, sizeof parent, "x11:%lx", asked->owner);
+    const char* title = dialogTitles[static_cast<int>(asked->kind)];
+    bool portalAnswered =
+        asked->portal && portalFileDialog(asked->kind, title, parent, asked->folder, asked->name, path);
+    if (!portalAnswered && asked->words.empty()) {
+        why = "no file dialog here (no desktop portal answers; neither zenity nor kdialog is installed)";
+    } else if (!portalAnswered) {
+        int fd = -1;
+        pid_t pid = startProgram(asked->words, fd, why);
+        if (pid >= 0) {
+            {
+                std::lock_guard<std::mutex> guard(dialogLock);
+                child = pid;
+                if (ending) kill(pid, SIGTERM);
+            }
+            path = programAnswer(fd, pid, asked->words[0]);
+        }
     }
     {
         std::lock_guard<std::mutex> guard(dialogLock);
-        child = pid;
+        child = -1;
+        showing = false;
     }
-    // The reader leaves the end signals to the main thread.
-    auto* reading = new Reading{out[0], pid, kind, words[0], doneEvent};
+    fileDialogAnswer(asked->kind, path, asked->doneEvent, why);
+    delete asked;
+    return nullptr;
+}
+
+}  // namespace
+
+bool fileDialogStart(FileDialogKind kind, SDL_Window* owner, const std::string& suggestedName, Uint32 doneEvent,
+                     std::string& why) {
+    why.clear();
+    std::string zenity = onPath("zenity"), kdialog = onPath("kdialog");
+    bool useKdialog = !kdialog.empty() && (zenity.empty() || onKde());
+    bool portal = sessionBusNamed();
+    if (zenity.empty() && kdialog.empty() && !portal) {
+        why = "no file dialog here (no session bus for a desktop portal; neither zenity nor kdialog is installed)";
+        return false;
+    }
+    char here[PATH_MAX];
+    std::string folder = getcwd(here, sizeof here) ? here : ".";
+    if (folder.back() != '/') folder += '/';
+    std::string start = folder;
+    if (kind == FileDialogKind::saveAs) start += suggestedName;
+    unsigned long parent = ownerId(owner);
+    std::string attach = parent ? std::to_string(parent) : "";
+    std::vector<std::string> words;
+    if (!zenity.empty() || !kdialog.empty())
+        words = useKdialog ? kdialogWords(kdialog, kind, start, attach) : zenityWords(zenity, kind, start, attach);
+    {
+        std::lock_guard<std::mutex> guard(dialogLock);
+        if (showing) return false;
+        showing = true;
+    }
+    auto* asked = new Showing{kind, parent, folder, suggestedName, portal, std::move(words), doneEvent};
+    // The waiting thread leaves the end signals to the main thread.
     processHoldSignals(true);
     pthread_t thread;
-    error = pthread_create(&thread, nullptr, readAnswer, reading);
+    int error = pthread_create(&thread, nullptr, showDialog, asked);
     processHoldSignals(false);
     if (error != 0) {
-        // Without a reader the dialog could answer no one.
-        kill(pid, SIGTERM);
-        close(out[0]);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        delete reading;
+        delete asked;
         std::lock_guard<std::mutex> guard(dialogLock);
-        child = -1;
+        showing = false;
         why = std::string("cannot wait for the file dialog: ") + std::strerror(error);
         return false;
     }
@@ -217,6 +256,10 @@ bool fileDialogStart(FileDialogKind kind, SDL_Window* owner, const std::string& 
 }
 
 void fileDialogEnd() {
-    std::lock_guard<std::mutex> guard(dialogLock);
-    if (child >= 0) kill(child, SIGTERM);
+    {
+        std::lock_guard<std::mutex> guard(dialogLock);
+        ending = true;
+        if (child >= 0) kill(child, SIGTERM);
+    }
+    portalFileDialogEnd();
 }

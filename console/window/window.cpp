@@ -393,14 +393,19 @@ std::optional<FileDialogKind> dialogKey(const SDL_Keysym& keysym) {
     return std::nullopt;
 }
 
-// The system's dialog; where there is none, the typed entry of F1 or F3.
-void startFileDialog(FileDialogKind kind) {
-    std::string why;
-    if (fileDialogStart(kind, win.window, titleText(documentName()), dialogEvent, why) || why.empty()) return;
+// Where the system shows no dialog, the typed entry of F1 or F3.
+void typedInstead(FileDialogKind kind, const std::string& why) {
     bool open = kind == FileDialogKind::open;
     std::fprintf(stderr, "msnedit: %s: %s takes the name typed, as %s\n", why.c_str(), open ? "Ctrl+O" : "Ctrl+Shift+S",
                  open ? "F1" : "F3");
     win.typedKeys.push_back(extendedKey(open ? 0x3B : 0x3D));
+}
+
+// The system's dialog; where there is none, the typed entry.
+void startFileDialog(FileDialogKind kind) {
+    std::string why;
+    if (fileDialogStart(kind, win.window, titleText(documentName()), dialogEvent, why) || why.empty()) return;
+    typedInstead(kind, why);
 }
 
 // SDL holds a modifier down from its press until its release reaches the
@@ -501,8 +506,10 @@ bool translate(const SDL_Event& sdl, HostEvent& event) {
     default:
         if (sdl.type == dialogEvent) {
             FileDialogKind kind;
-            std::string path;
-            if (!fileDialogTake(kind, path) || path.empty()) return false;
+            std::string path, why;
+            if (!fileDialogTake(kind, path, why)) return false;
+            if (!why.empty()) typedInstead(kind, why);
+            if (path.empty()) return false;
             event.kind = kind == FileDialogKind::open ? HostEvent::fileDropped : HostEvent::saveAsChosen;
             event.key = path;
             return true;

@@ -1,24 +1,54 @@
 # The window's Open (Ctrl+O) and Save As (Ctrl+Shift+S) with the desktop's
-# dialog (zenity, driven as a user would with xdotool) in a real X server:
+# dialog (zenity where no session bus is; with "portal" the desktop portal's
+# GTK dialog on a session bus of the test's own), driven as a user would with
+# xdotool in a real X server:
 # the chosen mission is loaded in its folder, after the question when there
 # are unsaved changes; Save As writes the chosen file and the editor works
 # in its folder; while a dialog is shown the window's loop goes on (SIGTERM
 # ends it with its recovery file, and the dialog goes too); without a
 # dialog program the keys take the typed name as F1 and F3 do, with a line
 # on stderr.
-# Usage: bash dialog_test.sh BUILD_DIR SOURCE_DIR
+# Usage: bash dialog_test.sh BUILD_DIR SOURCE_DIR [portal]
 set -euo pipefail
 
 build=$(realpath "$1")
 source=$(realpath "$2")
+mode="${3:-zenity}"
 source "$source/tools/xvfb.sh"
 test_scratch
-# Only this test's dialogs: they start in its folders.
-cleanup_also='for pid in $(dialogs); do kill -KILL "$pid" 2>/dev/null; done'
-export XDG_STATE_HOME="$scratch/state" HOME="$scratch"
-dialogs() { pgrep -f -- "--filename=$scratch/" || true; }
-
+export XDG_STATE_HOME="$scratch/state" HOME="$scratch" XDG_RUNTIME_DIR="$scratch/run"
+mkdir -m 700 "$scratch/run"
 xvfb_start "$scratch" || fail "no X server"
+if [ "$mode" = portal ]; then
+    # A bus of the test's own that starts the portal and its GTK dialogs
+    # alone (the documents' portal would mount a file system).
+    mkdir "$scratch/services"
+    for service in org.freedesktop.portal.Desktop org.freedesktop.impl.portal.desktop.gtk \
+        org.freedesktop.impl.portal.PermissionStore; do
+        cp "/usr/share/dbus-1/services/$service.service" "$scratch/services/"
+    done
+    cat >"$scratch/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$scratch/run</listen>
+  <servicedir>$scratch/services</servicedir>
+  <policy context="default"><allow send_destination="*"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+    export XDG_CURRENT_DESKTOP=GNOME
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$scratch/bus.conf" --fork --print-address=1 --print-pid=3 3>"$scratch/bus.pid")
+    export DBUS_SESSION_BUS_ADDRESS
+    # The bus goes last: the portal's programs end with it.
+    cleanup_also='kill "$(cat "$scratch/bus.pid")" 2>/dev/null'
+    # The portal's dialogs: its windows with their titles.
+    dialogs() { xdotool search --onlyvisible --name '^(Open mission|Save mission as)$' 2>/dev/null || true; }
+else
+    # No bus to find a portal on: the dialog program.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus"
+    # Only this test's dialogs: they start in its folders.
+    cleanup_also='for pid in $(dialogs); do kill -KILL "$pid" 2>/dev/null; done'
+    dialogs() { pgrep -f -- "--filename=$scratch/" || true; }
+fi
 
 # start [NAME=VALUE...]: the window on demo, in the background, until it
 # shows, with these in its environment.
@@ -36,6 +66,13 @@ dialog() {
     done
     [ -n "$id" ] || fail "no dialog '$1'; stderr: $(cat "$scratch/stderr")"
     dialog_window=$id
+    # Whose dialog it is.
+    local program
+    program=$(cat "/proc/$(xdotool getwindowpid "$id")/comm")
+    case "$mode:$program" in
+    portal:xdg-desktop-por* | zenity:zenity) ;;
+    *) fail "the dialog '$1' is $program's" ;;
+    esac
     # GTK takes keys once its window is mapped and focused.
     for _ in $(seq 100); do
         xdotool windowfocus "$id" 2>/dev/null || true
@@ -178,10 +215,17 @@ done
 rm "$scratch/other/Other.save.msn"
 
 # ---- Without a dialog program: the typed entry of F1 and F3. A name in
-# another folder works there, as a drop.
+# another folder works there, as a drop. (With a bus where no portal
+# answers, the entry comes once that is found out.)
 cd "$scratch/home"
-start PATH=/nonexistent
+if [ "$mode" = portal ]; then
+    start PATH=/nonexistent DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus"
+else
+    start -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR= PATH=/nonexistent
+fi
+window_settled "$scratch/before.png"
 xdotool key --window "$window" ctrl+o
+asking
 # (relative: a letter of the scratch folder's random name typed as a
 # command, should the entry come late, could be Q)
 xdotool type --window "$window" --delay 10 "../other/Other"
