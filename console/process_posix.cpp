@@ -326,8 +326,15 @@ bool startResender() {
     sigset_t all, was;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &was);
+    // A small stack: the helper only waits and signals, and the 8 MiB a
+    // thread takes by default is address space a memory limit leaves the
+    // mission's own lines.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
     pthread_t thread;
-    bool made = pthread_create(&thread, nullptr, resendEndSignals, nullptr) == 0;
+    bool made = pthread_create(&thread, &attributes, resendEndSignals, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
     pthread_sigmask(SIG_SETMASK, &was, nullptr);
     if (!made) return false;
     pthread_detach(thread);
