@@ -28,6 +28,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 export TERM=xterm-256color LC_ALL=C.UTF-8
+# A home of its own, with no state folder: the figure is a first start's, not
+# one that depends on what earlier runs left in the runner's.
+mkdir "$scratch/home"
+export HOME="$scratch/home"
+unset XDG_STATE_HOME XDG_CONFIG_HOME
 
 # The empty program needs the C library alone, as nano's own start does.
 printf 'int main() {}\n' >empty.cpp

@@ -180,6 +180,20 @@ void takeEnd(int sig) {
     sigaddset(&endSet, sig);
 }
 
+// An end signal taken unless the caller's handler says otherwise: one call,
+// not a look and then a change (a few hundred calls at every start). Signals
+// are blocked meanwhile, so none meets the handler that is put back.
+void takeEndUnless(int sig, bool (*keepCallers)(Handler)) {
+    takeEnd(sig);
+    if (!keepCallers(previous[sig].sa_handler)) return;
+    sigaction(sig, &previous[sig], nullptr);
+    installed[sig] = false;
+    sigdelset(&endSet, sig);
+}
+
+bool ignored(Handler handler) { return handler == SIG_IGN; }
+bool notDefault(Handler handler) { return handler != SIG_DFL; }
+
 void computeWaitMask() {
     waitMask = callerMask;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -221,20 +235,19 @@ void processStart() {
         stack.ss_flags = 0;
         sigaltstack(&stack, nullptr);
     }
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     for (const SignalRule& rule : signalTable) {
         switch (rule.take) {
-        case Take::end:
-            if (currentHandler(rule.sig) != SIG_IGN) takeEnd(rule.sig);
-            break;
-        case Take::endAtDefault:
-            if (currentHandler(rule.sig) == SIG_DFL) takeEnd(rule.sig);
-            break;
+        case Take::end: takeEndUnless(rule.sig, ignored); break;
+        case Take::endAtDefault: takeEndUnless(rule.sig, notDefault); break;
         case Take::crash: install(rule.sig, onCrash, SA_ONSTACK); break;
         case Take::ignore: install(rule.sig, SIG_IGN, 0); break;
         }
     }
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        if (currentHandler(sig) == SIG_DFL) takeEnd(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) takeEndUnless(sig, notDefault);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_sigmask(SIG_UNBLOCK, &endSet, &callerMask);
     computeWaitMask();
     started = true;
@@ -261,9 +274,18 @@ void processStop() {
     // Unmasked first, while the flag handlers are still in place: a signal
     // that waits only sets its flag.
     pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
-    // A handler that someone set meanwhile stays.
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (installed[sig] && currentHandler(sig) == installedHandler[sig]) sigaction(sig, &previous[sig], nullptr);
+    // A handler that someone set meanwhile stays: put back at once, with the
+    // signals blocked so that none meets the caller's handler in between.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!installed[sig]) continue;
+        struct sigaction current;
+        if (sigaction(sig, &previous[sig], &current) == 0 && current.sa_handler != installedHandler[sig])
+            sigaction(sig, &current, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     std::fill(std::begin(installed), std::end(installed), false);
     started = false;
 }

@@ -348,8 +348,6 @@ void dispatchKeyText(const std::string& keyText) {
     }
 }
 
-namespace {
-
 // The name a back end shows of the file (a window's title): the file that
 // F2 writes, as it is spelt on disk. Looked up again when the name or the
 // mission changes.
@@ -360,6 +358,8 @@ void nameDocument() {
     editor.documentFor = key;
     setDocumentName(missionFileOnDisk());
 }
+
+namespace {
 
 // One pass of the loop.
 void runPass() {

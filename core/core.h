@@ -40,6 +40,8 @@ void leaveFolderWithoutMissions();
 // Recovery files of earlier runs beside the mission (and in the state
 // directory): remembered, and named in the window's title.
 void noteEarlierRecoveries();
+// The file's name as the back end shows it, looked up when it may have changed.
+void nameDocument();
 // After every pass: the recovery file made ready for an abort (a library's
 // failed assertion), whose crash path can only write what is ready.
 void afterPass();

@@ -66,11 +66,13 @@ void prepareEditor() {
         }
     }
     noteEarlierRecoveries();
-    holdFolderListings(false);
     startHistory();
     editor.barPane = 1;
     editor.mousePresent = mouseReset();
     redrawScreen();
+    // The first screen's own look-up, the title's file, from the listing too.
+    nameDocument();
+    holdFolderListings(false);
 }
 
 }  // namespace

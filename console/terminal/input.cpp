@@ -18,7 +18,7 @@ constexpr char esc = 0x1b;
 constexpr size_t longestSequence = 64;
 constexpr char bel = 0x07, can = 0x18, sub = 0x1a;
 
-// Sorted by sequence; the first of equal ones kept.
+// In their order: of equal sequences, the first counts.
 std::vector<std::pair<std::string, KeyRef>> keySequences;
 
 KeyRef ref(BaseKey base, Modifier mod = Modifier::plain) { return KeyRef{base, mod, 0}; }
@@ -101,21 +101,22 @@ TermEvent sgrMouseEvent(std::string_view params, bool release) {
 }
 
 // The table's longest sequence that the bytes begin with (its length, 0 for
-// none), and whether a longer one might still come.
+// none; the first of equal ones), and whether a longer one might still come.
+// A pass over a few hundred short strings: cheaper than keeping them sorted,
+// which at start-up cost more than the rest of the table.
 size_t findKeySequence(std::string_view bytes, KeyRef& key, bool& longerMayCome) {
-    auto less = [](const std::pair<std::string, KeyRef>& entry, std::string_view text) { return entry.first < text; };
-    auto after = std::lower_bound(keySequences.begin(), keySequences.end(), bytes, less);
-    if (after != keySequences.end() && after->first == bytes) ++after;
-    longerMayCome = after != keySequences.end() && after->first.size() > bytes.size() &&
-                    std::string_view(after->first).substr(0, bytes.size()) == bytes;
-    for (size_t length = std::min(bytes.size(), longestSequence); length >= 2; --length) {
-        auto found = std::lower_bound(keySequences.begin(), keySequences.end(), bytes.substr(0, length), less);
-        if (found != keySequences.end() && found->first == bytes.substr(0, length)) {
-            key = found->second;
-            return length;
+    size_t best = 0;
+    longerMayCome = false;
+    for (const auto& [sequence, found] : keySequences) {
+        std::string_view entry = sequence;
+        if (entry.size() > bytes.size()) {
+            if (!longerMayCome && entry.substr(0, bytes.size()) == bytes) longerMayCome = true;
+        } else if (entry.size() > best && bytes.substr(0, entry.size()) == entry) {
+            best = entry.size();
+            key = found;
         }
     }
-    return 0;
+    return best;
 }
 
 // The legacy report: Esc [ M and three bytes of 32 + the button code, the
@@ -298,13 +299,8 @@ void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequence
     keySequences.reserve(sequences.size());
     for (const auto& entry : sequences)
         if (entry.first.size() >= 2 && entry.first.size() <= longestSequence && entry.first[0] == esc &&
-            entry.first.substr(0, 3) != "\x1b[M" && entry.first.substr(0, 3) != "\x1b[<")
+            entry.first.compare(0, 3, "\x1b[M") != 0 && entry.first.compare(0, 3, "\x1b[<") != 0)
             keySequences.push_back(entry);
-    std::stable_sort(keySequences.begin(), keySequences.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    keySequences.erase(std::unique(keySequences.begin(), keySequences.end(),
-                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
-                       keySequences.end());
 }
 
 std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {

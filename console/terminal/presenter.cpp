@@ -32,21 +32,34 @@ PresenterState shown;
 // PC colour numbers have red and blue the other way round from curses'.
 short cursesColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }
 
-void drawCell(int row, int col) {
-    uint8_t byte = display.cells[row][col];
+const Style& cellStyle(int row, int col) {
     int bar = cellHighlight(row + 1, col + 1);
-    const Style& style = shown.styles[bar >= 9 && bar <= 11 ? bar - 8 : 0];
+    return shown.styles[bar >= 9 && bar <= 11 ? bar - 8 : 0];
+}
+
+// A row at once, as cells: ncurses takes them as they stand, without the
+// width and conversion checks of one character added at a time.
+void drawRow(int row) {
     if (shown.unicodeGlyphs) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(byte)), 0};
-        cchar_t cell;
-        setcchar(&cell, text, style.attributes, style.pair, nullptr);
-        mvwadd_wch(stdscr, row, col, &cell);  // the bottom-right cell answers ERR, drawn all the same
+        cchar_t cells[screenCols];
+        for (int col = 0; col < screenCols; ++col) {
+            const Style& style = cellStyle(row, col);
+            wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(display.cells[row][col])), 0};
+            setcchar(&cells[col], text, style.attributes, style.pair, nullptr);
+        }
+        mvwadd_wchnstr(stdscr, row, 0, cells, screenCols);
         return;
     }
-    char line = cp437LineDrawing(byte);
-    chtype glyph = line ? NCURSES_ACS(line) : 0;
-    if (glyph == 0) glyph = static_cast<unsigned char>(cp437Ascii(byte));
-    mvwaddch(stdscr, row, col, glyph | style.attributes | COLOR_PAIR(style.pair));
+    chtype cells[screenCols];
+    for (int col = 0; col < screenCols; ++col) {
+        const Style& style = cellStyle(row, col);
+        uint8_t byte = display.cells[row][col];
+        char line = cp437LineDrawing(byte);
+        chtype glyph = line ? NCURSES_ACS(line) : 0;
+        if (glyph == 0) glyph = static_cast<unsigned char>(cp437Ascii(byte));
+        cells[col] = glyph | style.attributes | COLOR_PAIR(style.pair);
+    }
+    mvwaddchnstr(stdscr, row, 0, cells, screenCols);
 }
 
 }  // namespace
@@ -89,7 +102,7 @@ void presentModel() {
     bool changed = shown.repaintAll || display.cursorChanged;
     for (int row = 0; row < screenRows; ++row) {
         if (!shown.repaintAll && !display.rowChanged[row]) continue;
-        for (int col = 0; col < screenCols; ++col) drawCell(row, col);
+        drawRow(row);
         display.rowChanged[row] = false;
         changed = true;
     }

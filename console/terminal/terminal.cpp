@@ -110,8 +110,9 @@ bool hasCapability(const char* name) {
 // A capability as bytes to send, less its padding, which no terminal of today needs.
 std::string capability(const char* name) {
     std::string bytes;
-    if (!hasCapability(name)) return bytes;
-    for (const char* p = tigetstr(name); *p; ++p) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return bytes;
+    for (const char* p = value; *p; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* end = std::strchr(p, '>');
             if (end) {
@@ -160,7 +161,6 @@ bool terminalHasTitle(const char* termName) {
         if (type.rfind(family, 0) == 0) return true;
     return false;
 }
-
 
 // The document's title as the window shows it, sent when it changes.
 void showTitle() {
