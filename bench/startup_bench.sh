@@ -58,14 +58,74 @@ sed 's/std::string word(argc \* 4, .x.);.*/const char* word = "xxxx";/; s/word.c
 c++ -O2 -Wl,--as-needed word-c.cpp -o word-c "${curses[@]}"
 c++ -O2 -Wl,--as-needed word.cpp -o word-cxx "${curses[@]}"
 
+# The floor of the editor's own first screen: the same screen (its text,
+# white on blue, the three bars) drawn through ncurses from C++ as the editor
+# draws it (wide cells a row at a time, four colour pairs), and nothing else.
+# The screen is the editor's, as its first start shows it.
+tmux -f /dev/null -L "bench$$" new-session -d -x 80 -y 25 "'$bin'"
+for _ in $(seq 50); do
+  tmux -L "bench$$" capture-pane -p >screen.txt 2>/dev/null && grep -q "Controls" screen.txt && break
+  sleep 0.1
+done
+tmux -L "bench$$" kill-server 2>/dev/null || true
+grep -q "Controls" screen.txt || { echo "the editor's first screen could not be captured" >&2; exit 1; }
+cat >screen.cpp <<'SCREEN'
+#include <curses.h>
+#include <clocale>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+int main() {
+    std::setlocale(LC_CTYPE, "");
+    std::vector<std::wstring> rows;
+    char line[1024];
+    FILE* file = std::fopen("screen.txt", "r");
+    while (file && std::fgets(line, sizeof line, file)) {
+        wchar_t wide[256];
+        size_t n = std::mbstowcs(wide, line, 255);
+        rows.emplace_back(n == size_t(-1) ? L"" : std::wstring(wide, n));
+    }
+    if (file) std::fclose(file);
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (!screen) return 1;
+    cbreak();
+    noecho();
+    start_color();
+    init_pair(1, 15, COLOR_BLUE);
+    init_pair(2, 0, 12);
+    init_pair(3, 0, 10);
+    init_pair(4, 0, 14);
+    for (int row = 0; row < 25; ++row) {
+        cchar_t cells[80];
+        for (int col = 0; col < 80; ++col) {
+            const std::wstring& text = row < int(rows.size()) ? rows[row] : std::wstring();
+            wchar_t ch[2] = {col < int(text.size()) && text[col] != L'\n' ? text[col] : L' ', 0};
+            // The bars of the first start: a line of each list.
+            short pair = row == 6 && col >= 1 && col < 18 ? 2 : row == 6 && col >= 34 && col < 52 ? 3
+                       : row == 6 && col >= 54 && col < 78 ? 4 : 1;
+            setcchar(&cells[col], ch, A_NORMAL, pair, nullptr);
+        }
+        mvwadd_wchnstr(stdscr, row, 0, cells, 80);
+    }
+    refresh();
+    getch();
+    endwin();
+    delscreen(screen);
+}
+SCREEN
+c++ -O2 -Wl,--as-needed screen.cpp -o screen-cxx "${curses[@]}"
+
 "$driver" "$runs" "empty program" "" ./empty \
   -- "ncurses word (C)" q ./word-c \
   -- "ncurses word (C++)" q ./word-cxx \
+  -- "ncurses screen (C++)" q ./screen-cxx \
   -- "nano --ignorercfiles" $'\x18' nano --ignorercfiles \
   -- "msnedit" q "$bin" | tee "$scratch/results"
-awk '/^nano/ { nano = $0 } /^msnedit/ { editor = $0 }
+awk '/^nano/ { nano = $0 } /^msnedit/ { editor = $0 } /^ncurses screen/ { floor = $0 }
      function above(line) { sub(/.*\(above +/, "", line); sub(/\).*/, "", line); return line + 0 }
-     END { printf "msnedit above the empty program: %.2f x nano'"'"'s\n", above(editor) / above(nano) }' "$scratch/results"
+     END { printf "msnedit above the empty program: %.2f x nano'"'"'s (the same screen alone: %.2f x)\n",
+                  above(editor) / above(nano), above(floor) / above(nano) }' "$scratch/results"
 
 big="$scratch/big"
 mkdir "$big"
