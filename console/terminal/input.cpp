@@ -292,15 +292,14 @@ int decodeWaitMs(const DecoderState& state, std::string_view pending, int escDel
     return pending == "\x1b" || pending == "\x1b\x1b" ? escDelay : begun;
 }
 
-void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences) {
-    keySequences.clear();
-    // Each table's room taken once: at start-up, memory first touched costs
-    // more than the copying.
-    keySequences.reserve(sequences.size());
-    for (const auto& entry : sequences)
-        if (entry.first.size() >= 2 && entry.first.size() <= longestSequence && entry.first[0] == esc &&
-            entry.first.compare(0, 3, "\x1b[M") != 0 && entry.first.compare(0, 3, "\x1b[<") != 0)
-            keySequences.push_back(entry);
+void setKeySequences(std::vector<std::pair<std::string, KeyRef>> sequences) {
+    std::erase_if(sequences, [](const auto& entry) {
+        return entry.first.size() < 2 || entry.first.size() > longestSequence || entry.first[0] != esc ||
+               entry.first.compare(0, 3, "\x1b[M") == 0 || entry.first.compare(0, 3, "\x1b[<") == 0;
+    });
+    // Taken over, not copied: at start-up, memory first touched costs more
+    // than the rest of the table.
+    keySequences = std::move(sequences);
 }
 
 std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {
@@ -350,9 +349,14 @@ std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames() {
 }
 
 std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences() {
-    const std::string csi = "\x1b[", ss3 = "\x1bO";
     std::vector<std::pair<std::string, KeyRef>> sequences;
-    sequences.reserve(256);
+    addFallbackKeySequences(sequences);
+    return sequences;
+}
+
+void addFallbackKeySequences(std::vector<std::pair<std::string, KeyRef>>& sequences) {
+    const std::string csi = "\x1b[", ss3 = "\x1bO";
+    sequences.reserve(sequences.size() + 256);
     // xterm's modified forms: the parameter 2 to 6 before the final byte.
     auto modified = [&](const std::string& prefix, const std::string& final, BaseKey base) {
         for (int m = 2; m <= 6; ++m)
@@ -395,7 +399,6 @@ std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences() {
     static const std::pair<char, char> keypadSigns[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'o', '/'}};
     for (const auto& [letter, sign] : keypadSigns)
         sequences.push_back({ss3 + letter, KeyRef{BaseKey::literal, Modifier::plain, sign}});
-    return sequences;
 }
 
 TermEvent keyCodeEvent(int code) {

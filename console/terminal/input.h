@@ -79,13 +79,15 @@ constexpr int sequenceWaitMs = 500;
 // The table of key sequences for this terminal: each sequence with its key,
 // the first of equal sequences counting, so the terminal's own come first.
 // Only sequences of Esc and more are taken; single bytes are characters.
-void setKeySequences(const std::vector<std::pair<std::string, KeyRef>>& sequences);
+void setKeySequences(std::vector<std::pair<std::string, KeyRef>> sequences);
 // The key capabilities of terminfo with their PC variants: the standard
 // names (kcuu1, kf13, ...) and the extended ones (kLFT5 and the like).
 std::vector<std::pair<std::string, KeyRef>> terminfoKeyNames();
 // Sequences that terminals send for these keys, for where the terminal's
 // description lacks them.
 std::vector<std::pair<std::string, KeyRef>> fallbackKeySequences();
+// The same, after those already in the table.
+void addFallbackKeySequences(std::vector<std::pair<std::string, KeyRef>>& sequences);
 // The codes that ncurses still hands over itself: KEY_RESIZE, and KEY_MOUSE
 // for the Linux console's mouse (gpm).
 TermEvent keyCodeEvent(int code);

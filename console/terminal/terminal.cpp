@@ -202,17 +202,17 @@ void cursesSize(int lines, int cols, int& cursesLines, int& cursesCols) {
 // fallbacks for what its description lacks. ncurses decodes nothing itself
 // (no keypad mode): every byte comes here, in one pass.
 void setUpKeys() {
-    std::vector<std::pair<std::string, KeyRef>> names = terminfoKeyNames(), fallbacks = fallbackKeySequences();
-    std::vector<std::pair<std::string, KeyRef>> sequences;
-    sequences.reserve(names.size() + fallbacks.size());
-    for (const auto& [name, key] : names) {
-        // One look-up each: a name the terminal made up is found by a search
-        // through all of them.
+    std::vector<std::pair<std::string, KeyRef>> sequences = terminfoKeyNames();
+    // Each name's place taken by its sequence, or dropped. One look-up each:
+    // a name the terminal made up is found by a search through all of them.
+    size_t kept = 0;
+    for (auto& [name, key] : sequences) {
         std::string sequence = capability(name.c_str());
-        if (!sequence.empty()) sequences.push_back({sequence, key});
+        if (!sequence.empty()) sequences[kept++] = {std::move(sequence), key};
     }
-    for (auto& entry : fallbacks) sequences.push_back(std::move(entry));
-    setKeySequences(sequences);
+    sequences.resize(kept);
+    addFallbackKeySequences(sequences);
+    setKeySequences(std::move(sequences));
 }
 
 // The cursor keys in the terminal's keypad-transmit mode, whose strings its
