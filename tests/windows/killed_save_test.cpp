@@ -22,9 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// In one read: the files here are tens of megabytes, read a character at a
+// time in a test built without optimisation.
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "";
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -191,8 +198,12 @@ TEST_P(WindowsKilledSaves, TheOldOrTheNewOrNamedFiles) {
         std::vector<std::string> unfinished = unfinishedSaves("m.msn");
         for (const std::string& copy : copies) EXPECT_EQ(readFile(copy), oldBytes) << copy;
         // Cut short, an unfinished save's bytes are the start of the new ones.
-        for (const std::string& bytes : unfinished)
-            EXPECT_EQ(newBytes.compare(0, fs::file_size(bytes), readFile(bytes)), 0) << bytes;
+        // Read once: under wine a killed program's last write can still
+        // land just after the wait for its end returns.
+        for (const std::string& name : unfinished) {
+            std::string bytes = readFile(name);
+            EXPECT_EQ(newBytes.compare(0, bytes.size(), bytes), 0) << name;
+        }
         if (way == Way::made && !named) {
             EXPECT_TRUE(copies.empty());
         } else if (way == Way::made) {
