@@ -7,14 +7,14 @@
 # still up), from just before the start until the picture shows on the X
 # server (window_probe), beside their anchors on the same Xvfb:
 #   console       a console program that does nothing, until its end:
-#                 wine's start of a process
+#                 wine's start of a process; also through tools/wine-run,
+#                 which the tests start programs with (its own cost)
 #   Win32 window  a window of the system's own calls, painted once: wine's
 #                 start of a program with a window
 #   SDL window    the bare SDL program (bench/window/bare_window.cpp, the
 #                 same SDL2 and toolchain), with the software renderer and
 #                 with SDL's default one
-#   msnedit       the editor's start screen; also through tools/wine-run,
-#                 which the tests start it with (its own cost)
+#   msnedit       the editor's start screen; also through tools/wine-run
 #   Linux window  build/msnedit-window and its bare SDL program, under the
 #                 same X server
 # with the medians, and the editor's as a multiple of the Linux window's.
@@ -81,8 +81,9 @@ to_end() {
 }
 
 anchors() {
-    local names=(console win32 sdl_software sdl_default msnedit msnedit_wrapped linux linux_bare)
-    local -A label=([console]="console program, to its end" [win32]="Win32 window"
+    local names=(console console_wrapped win32 sdl_software sdl_default msnedit msnedit_wrapped linux linux_bare)
+    local -A label=([console]="console program, to its end"
+        [console_wrapped]="console program through tools/wine-run" [win32]="Win32 window"
         [sdl_software]="SDL window, software renderer" [sdl_default]="SDL window, default renderer"
         [msnedit]="msnedit-window.exe" [msnedit_wrapped]="msnedit-window.exe through tools/wine-run"
         [linux]="Linux msnedit-window" [linux_bare]="Linux bare SDL window")
@@ -92,6 +93,7 @@ anchors() {
     for i in $(seq 0 "$rounds"); do
         local -A now=()
         now[console]=$(to_end wine "$build/msnedit_bare_console.exe")
+        now[console_wrapped]=$(to_end "${wine_run[@]}" "$build/msnedit_bare_console.exe")
         now[win32]=$(frame bare-frame wine "$build/msnedit_bare_win32_window.exe")
         now[sdl_software]=$(SDL_RENDER_DRIVER=software frame bare-frame wine "$build/msnedit_bare_window.exe")
         now[sdl_default]=$(frame bare-frame env -u SDL_RENDER_DRIVER wine "$build/msnedit_bare_window.exe")
@@ -108,12 +110,15 @@ anchors() {
         [ -n "${times[$name]:-}" ] || continue
         printf '%-42s %s\n' "${label[$name]}:" "$(printf '%s\n' ${times[$name]} | median)"
     done
-    local editor linux floor
+    local editor linux floor console wrapped
     editor=$(printf '%s\n' ${times[msnedit]} | median_only)
     linux=$(printf '%s\n' ${times[linux]} | median_only)
     floor=$(printf '%s\n' ${times[win32]} | median_only)
-    awk -v e="$editor" -v l="$linux" -v f="$floor" 'BEGIN {
-        printf "msnedit-window.exe / Linux window: %.2f x; Win32 window / Linux window: %.2f x\n", e / l, f / l }'
+    console=$(printf '%s\n' ${times[console]} | median_only)
+    wrapped=$(printf '%s\n' ${times[console_wrapped]} | median_only)
+    awk -v e="$editor" -v l="$linux" -v f="$floor" -v c="$console" -v w="$wrapped" 'BEGIN {
+        printf "msnedit-window.exe / Linux window: %.2f x; Win32 window / Linux window: %.2f x\n", e / l, f / l
+        printf "tools/wine-run adds %.1f ms (the console program'"'"'s medians)\n", w - c }'
 }
 
 # start ARRAY: the program until its start screen shows; the ms it took go
