@@ -331,6 +331,9 @@ TEST(CrashRemoval, AlwaysAWholePath) {
             struct sigaction crash {};
             crash.sa_handler = [](int) { raise(SIGSEGV); };
             sigaction(SIGALRM, &crash, nullptr);
+            // Set before the timer runs: a loaded machine can hold the child
+            // back past the whole interval before its loop begins.
+            setCrashRemoval(a.c_str());
             itimerval timer{{0, 0}, {0, 200 + 37 * round}};
             setitimer(ITIMER_REAL, &timer, nullptr);
             for (;;) {
