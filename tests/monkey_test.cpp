@@ -282,27 +282,29 @@ std::string runMonkey(uint64_t seed, long passes, Monkey& monkey) {
 
 }  // namespace
 
-TEST(Monkey, RandomPassesKeepEveryPromise) {
+constexpr uint64_t monkeySeeds = 16;
+
+// One case a seed, so that the seeds run side by side. MSNEDIT_MONKEY_SEED
+// runs that seed alone, in the first case, for all the passes.
+class MonkeySeed : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(MonkeySeed, RandomPassesKeepEveryPromise) {
     long passes = envNumber("MSNEDIT_MONKEY_PASSES", 80000);
-    std::vector<uint64_t> seeds;
-    if (const char* one = std::getenv("MSNEDIT_MONKEY_SEED"); one && *one)
-        seeds.push_back(std::strtoull(one, nullptr, 10));
-    else
-        for (uint64_t seed = 1; seed <= 16; ++seed) seeds.push_back(seed);
-    long perSeed = passes / static_cast<long>(seeds.size());
-    long total = 0, saves = 0, checked = 0, runs = 0, failures = 0;
-    for (uint64_t seed : seeds) {
-        Monkey monkey;
-        std::string broken = runMonkey(seed, perSeed, monkey);
-        ASSERT_EQ(broken, "") << "seed " << seed << " after " << monkey.passes
-                              << " passes; replay with MSNEDIT_MONKEY_SEED=" << seed
-                              << " MSNEDIT_MONKEY_PASSES=" << perSeed;
-        total += monkey.passes;
-        saves += monkey.saves;
-        checked += monkey.roundTripsChecked;
-        runs += monkey.runs;
-        failures += monkey.failures;
+    uint64_t seed = GetParam();
+    if (const char* one = std::getenv("MSNEDIT_MONKEY_SEED"); one && *one) {
+        if (seed != 1) GTEST_SKIP() << "MSNEDIT_MONKEY_SEED runs one seed, in the first case";
+        seed = std::strtoull(one, nullptr, 10);
+    } else {
+        passes /= monkeySeeds;
     }
-    std::printf("monkey: %ld passes, %ld runs, %ld saves (%ld round trips checked), %ld failure reports\n", total, runs,
-                saves, checked, failures);
+    Monkey monkey;
+    std::string broken = runMonkey(seed, passes, monkey);
+    ASSERT_EQ(broken, "") << "seed " << seed << " after " << monkey.passes
+                          << " passes; replay with MSNEDIT_MONKEY_SEED=" << seed << " MSNEDIT_MONKEY_PASSES=" << passes;
+    std::printf("monkey, seed %llu: %ld passes, %ld runs, %ld saves (%ld round trips checked), %ld failure reports\n",
+                static_cast<unsigned long long>(seed), monkey.passes, monkey.runs, monkey.saves,
+                monkey.roundTripsChecked, monkey.failures);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeed, testing::Range<uint64_t>(1, monkeySeeds + 1),
+                         [](const testing::TestParamInfo<uint64_t>& info) { return std::to_string(info.param); });
