@@ -210,14 +210,18 @@ TEST(SaveNeighbours, Table) {
                  close(control[1]);
                  close(ready[0]);
                  if (setgid(users.gid[a]) != 0 || setuid(users.uid[a]) != 0) _exit(3);
-                 int watch = inotify_init1(IN_CLOEXEC);
+                 int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
                  inotify_add_watch(watch, "shared", IN_CREATE);
                  if (write(ready[1], "r", 1) != 1) _exit(3);
                  int created = 0, opened = 0, wide = 0;
                  pollfd fds[2] = {{watch, POLLIN, 0}, {control[0], POLLIN, 0}};
-                 while (poll(fds, 2, -1) > 0 && !(fds[1].revents & (POLLIN | POLLHUP))) {
+                 // Until the saves are done, and then what is still queued:
+                 // the last creation's event may wait behind the end.
+                 for (bool done = false;;) {
+                     if (!done && poll(fds, 2, -1) > 0 && (fds[1].revents & (POLLIN | POLLHUP))) done = true;
                      alignas(inotify_event) char buffer[4096];
                      ssize_t n = read(watch, buffer, sizeof buffer);
+                     if (n <= 0 && done) break;
                      for (ssize_t at = 0; at < n;) {
                          auto* event = reinterpret_cast<inotify_event*>(buffer + at);
                          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
