@@ -66,7 +66,6 @@ dialog() {
     done
     [ -n "$id" ] || fail "no dialog '$1'; stderr: $(cat "$scratch/stderr")"
     dialog_window=$id
-    dialog_title=$1
     # Whose dialog it is.
     local program
     program=$(cat "/proc/$(xdotool getwindowpid "$id")/comm")
@@ -83,25 +82,14 @@ dialog() {
     fail "the dialog '$1' takes no focus"
 }
 
-# to_dialog COMMAND ARGUMENTS...: xdotool's COMMAND to the dialog's window;
-# where that window has gone (a loaded GTK has been seen to replace the one
-# first shown), to the dialog's window as it is now.
-to_dialog() {
-    local command=$1
-    shift
-    xdotool "$command" --window "$dialog_window" "$@" 2>/dev/null && return 0
-    dialog "$dialog_title"
-    xdotool "$command" --window "$dialog_window" "$@"
-}
-
 # choose PATH: typed into the dialog's location, then Return.
 choose() {
-    to_dialog key ctrl+l
+    xdotool key --window "$dialog_window" ctrl+l
     sleep 0.2
-    to_dialog key ctrl+a
-    to_dialog type --delay 10 "$1"
+    xdotool key --window "$dialog_window" ctrl+a
+    xdotool type --window "$dialog_window" --delay 10 "$1"
     sleep 0.2
-    to_dialog key Return
+    xdotool key --window "$dialog_window" Return
     # A Return that a loaded GTK took before the typed text is pressed again.
     for _ in $(seq 5); do
         gone_within 60 && break
@@ -174,7 +162,7 @@ tr -d '\r' <"$scratch/other/Other.msn" | grep -qx 'type = normal' || fail "Save 
 # A cancelled dialog changes nothing.
 xdotool key --window "$window" ctrl+shift+s
 dialog "Save mission as"
-to_dialog key Escape
+xdotool key --window "$dialog_window" Escape
 dialog_gone
 title_is "Copy.msn - msnedit"
 
