@@ -102,16 +102,19 @@ std::string printable(const char* text) {
     return out;
 }
 
-bool hasCapability(const char* name) {
+// The capability's string, or null where the description has none.
+const char* capabilityString(const char* name) {
     const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
+
+bool hasCapability(const char* name) { return capabilityString(name) != nullptr; }
 
 // A capability as bytes to send, less its padding, which no terminal of today needs.
 std::string capability(const char* name) {
     std::string bytes;
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return bytes;
+    const char* value = capabilityString(name);
+    if (!value) return bytes;
     for (const char* p = value; *p; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* end = std::strchr(p, '>');
