@@ -239,11 +239,13 @@ echo "== manual page"
 command -v groff >/dev/null || command -v mandoc >/dev/null ||
   fail "neither groff nor mandoc is installed: the manual page is unchecked"
 # The terminal's page says which terminal types report the mouse.
-gzip -dc "$man" | grep -q 'vt100' && gzip -dc "$man" | grep -q 'xterm\\-256color' ||
+grep -q 'vt100' <<<"$(gzip -dc "$man")" && grep -q 'xterm\\-256color' <<<"$(gzip -dc "$man")" ||
   fail "the manual page does not say which terminal types report the mouse"
 # The source is a template, never a page that reads as one by itself.
 [ ! -e "$(dirname "$0")/../../doc/msnedit.1" ] || fail "doc/msnedit.1 is a page with placeholders; the source is msnedit.1.in"
 
+# (A grep -q at the end of a pipe may end before the command writing to it,
+# which pipefail then counts as a failure: the text is handed over whole.)
 # The window's package, where the build made one: its menu entry, the MIME
 # type of mission files that the entry opens, an icon at every menu size,
 # and a manual page of its own with the whole reference.
@@ -316,13 +318,13 @@ LOOKUP
   # Each package suggests the other: the same editor, in a terminal or a window.
   [ "$(dpkg-deb -f "$wdeb" Suggests)" = msnedit ] || fail "msnedit-window suggests '$(dpkg-deb -f "$wdeb" Suggests)'"
   [ "$(dpkg-deb -f "$deb" Suggests)" = msnedit-window ] || fail "msnedit suggests '$(dpkg-deb -f "$deb" Suggests)'"
-  dpkg-deb -f "$wdeb" Description | grep -q "same mission file editor as msnedit" ||
+  grep -q "same mission file editor as msnedit" <<<"$(dpkg-deb -f "$wdeb" Description)" ||
     fail "the window's description does not say it is the same editor"
   wman="$wroot/usr/share/man/man1/msnedit-window.1.gz"
   for section in KEYS MOUSE FILES "EXIT STATUS" EXAMPLES CAVEATS; do
-    gzip -dc "$wman" | grep -qx "\.SH \"*$section\"*" || fail "the window's manual page lacks $section"
+    grep -qx "\.SH \"*$section\"*" <<<"$(gzip -dc "$wman")" || fail "the window's manual page lacks $section"
   done
-  gzip -dc "$wman" | grep -q '^\.so' && fail "the window's manual page includes another page"
+  grep -q '^\.so' <<<"$(gzip -dc "$wman")" && fail "the window's manual page includes another page"
 fi
 
 if [ "$failures" -ne 0 ]; then
